@@ -1,0 +1,286 @@
+#include "db/Connection.h"
+
+#include "db/DataSet.h"
+#include "db/Errors.h"
+
+#include <QDate>
+#include <algorithm>
+#include <charconv>
+
+struct TZConnection::Session {
+    const PqApi* api = nullptr;
+    PGconn* conn = nullptr;
+    ~Session()
+    {
+        if (conn)
+            api->finish(conn);
+    }
+};
+
+namespace {
+
+constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt4Oid = 23, kFloat8Oid = 701, kDateOid = 1082;
+
+QString trimmedMessage(const char* raw)
+{
+    return QString::fromUtf8(raw).trimmed();
+}
+
+// Parameter values travel as text with an explicit type where one is known.
+struct EncodedParams {
+    std::vector<QByteArray> storage;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    std::vector<bool> isNull;
+
+    explicit EncodedParams(const QList<QVariant>& params)
+    {
+        storage.reserve(size_t(params.size()));
+        for (const QVariant& v : params) {
+            if (!v.isValid() || v.isNull()) {
+                storage.emplace_back();
+                values.push_back(nullptr);
+                types.push_back(0);
+                isNull.push_back(true);
+                continue;
+            }
+            Oid type = 0;
+            QByteArray text;
+            switch (v.typeId()) {
+            case QMetaType::QDate:
+                type = kDateOid;
+                text = v.toDate().toString(Qt::ISODate).toLatin1();
+                break;
+            case QMetaType::Int:
+            case QMetaType::Short:
+                type = kInt4Oid;
+                text = QByteArray::number(v.toInt());
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+                type = kInt8Oid;
+                text = QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                type = kFloat8Oid;
+                char buf[64];
+                auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+                text = QByteArray(buf, int(res.ptr - buf));
+                break;
+            }
+            case QMetaType::Bool:
+                type = kBoolOid;
+                text = v.toBool() ? "true" : "false";
+                break;
+            default:
+                text = v.toString().toUtf8(); // the server decides the type
+                break;
+            }
+            storage.push_back(text);
+            values.push_back(nullptr); // filled below, once storage stops moving
+            types.push_back(type);
+            isNull.push_back(false);
+        }
+        static const char empty[] = "";
+        for (size_t i = 0; i < storage.size(); ++i)
+            if (!isNull[i])
+                values[i] = storage[i].isEmpty() ? empty : storage[i].constData();
+    }
+};
+
+} // namespace
+
+TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
+
+TZConnection::~TZConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // A destructor reports nothing; the session is gone either way.
+    }
+    for (TDataSet* ds : dataSets_)
+        ds->setConnection(nullptr);
+}
+
+bool TZConnection::isServedProtocol(const QString& protocol)
+{
+    static const QStringList served = {QStringLiteral("postgresql"), QStringLiteral("postgresql-7"),
+                                       QStringLiteral("postgresql-8"), QStringLiteral("postgresql-9")};
+    return served.contains(protocol);
+}
+
+bool TZConnection::Connected() const
+{
+    return session_ && session_->conn && session_->api->status(session_->conn) == CONNECTION_OK;
+}
+
+void TZConnection::Connect()
+{
+    if (session_)
+        return;
+    if (!isServedProtocol(settings_.protocol))
+        throw EZSQLException(QStringLiteral("Requested database driver was not found"));
+    const PqApi& api = loadPqLibrary(settings_.libraryLocation);
+
+    // Keyword/value pairs, never a spliced connection string: no setting can
+    // smuggle in further options.
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            return;
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    add("host", settings_.hostName);
+    if (settings_.port > 0)
+        add("port", QString::number(settings_.port));
+    add("dbname", settings_.database);
+    add("user", settings_.user);
+    add("password", settings_.password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("fallback_application_name", QStringLiteral("Quelmar2023"));
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    auto session = std::make_unique<Session>();
+    session->api = &api;
+    session->conn = api.connectdbParams(k.data(), v.data(), 0);
+    if (!session->conn)
+        throw EZSQLException(QStringLiteral("Out of memory while connecting to the database"));
+    if (api.status(session->conn) != CONNECTION_OK)
+        throw EZSQLException(trimmedMessage(api.errorMessage(session->conn)));
+    session_ = std::move(session);
+    inTransaction_ = false;
+}
+
+void TZConnection::Disconnect()
+{
+    if (!session_)
+        return;
+    emit BeforeDisconnect();
+    const std::vector<TDataSet*> bound = dataSets_;
+    for (TDataSet* ds : bound) {
+        try {
+            ds->Close();
+        } catch (...) {
+            // One dataset's trouble must not keep the others open.
+        }
+    }
+    session_.reset();
+    inTransaction_ = false;
+    emit AfterDisconnect();
+}
+
+bool TZConnection::PingServer()
+{
+    if (!session_)
+        return false;
+    const PqApi& api = *session_->api;
+    auto emptyStatementAnswers = [&] {
+        PGresult* r = api.exec(session_->conn, "");
+        const bool ok = r && api.resultStatus(r) == PGRES_EMPTY_QUERY;
+        if (r)
+            api.clear(r);
+        return ok && api.status(session_->conn) == CONNECTION_OK;
+    };
+    if (emptyStatementAnswers())
+        return true;
+    api.reset(session_->conn);
+    inTransaction_ = false;
+    if (api.status(session_->conn) == CONNECTION_OK && emptyStatementAnswers())
+        return true;
+    Disconnect();
+    return false;
+}
+
+PgResult TZConnection::execute(const QString& sql, const QList<QVariant>& params)
+{
+    if (!session_)
+        Connect();
+    return run(sql, params);
+}
+
+PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
+{
+    const PqApi& api = *session_->api;
+    const QByteArray text = sql.toUtf8();
+    PGresult* raw;
+    if (params.isEmpty()) {
+        // The simple protocol: a text without parameters may hold several statements.
+        raw = api.exec(session_->conn, text.constData());
+    } else {
+        EncodedParams enc(params);
+        raw = api.execParams(session_->conn, text.constData(), int(params.size()), enc.types.data(),
+                             enc.values.data(), nullptr, nullptr, 0);
+    }
+    PgResult result(&api, raw);
+    if (!raw)
+        throw EZSQLException(trimmedMessage(api.errorMessage(session_->conn)), {}, sql);
+    switch (api.resultStatus(raw)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+        return result;
+    default: {
+        const char* state = api.resultErrorField(raw, PG_DIAG_SQLSTATE);
+        throw EZSQLException(trimmedMessage(api.resultErrorMessage(raw)),
+                             state ? QString::fromLatin1(state) : QString(), sql);
+    }
+    }
+}
+
+void TZConnection::StartTransaction()
+{
+    if (inTransaction_)
+        throw EDatabaseError(QStringLiteral("A transaction is already active"));
+    execute(QStringLiteral("BEGIN"));
+    inTransaction_ = true;
+}
+
+void TZConnection::Commit()
+{
+    if (!inTransaction_)
+        throw EDatabaseError(QStringLiteral("No transaction is active"));
+    inTransaction_ = false;
+    execute(QStringLiteral("COMMIT"));
+}
+
+void TZConnection::Rollback()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (Connected())
+        run(QStringLiteral("ROLLBACK"), {});
+}
+
+void TZConnection::registerDataSet(TDataSet* ds)
+{
+    if (std::find(dataSets_.begin(), dataSets_.end(), ds) == dataSets_.end())
+        dataSets_.push_back(ds);
+}
+
+void TZConnection::unregisterDataSet(TDataSet* ds)
+{
+    dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), ds), dataSets_.end());
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (done_)
+        return;
+    try {
+        c_.Rollback();
+    } catch (...) {
+        // Rolling back a broken session fails; the server drops the
+        // transaction with the session anyway.
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// TZConnection: the program's one database connection over libpq.
+//
+// State: the settings (protocol, host, port, database, user, password, client
+// library file) and at most one session object. The session object exists from a
+// successful Connect until Disconnect (or a failed ping, which disconnects).
+// Datasets register themselves so that Disconnect can close them all.
+//
+// Every statement commits by itself unless an explicit transaction is open
+// (StartTransaction / TransactionGuard), which only the working-table rebuild uses.
+
+#include "db/PgResult.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+
+struct ConnectionSettings {
+    QString protocol;
+    QString hostName;
+    int port = 0; // 0: the client library's default port
+    QString database;
+    QString user;
+    QString password;
+    QString libraryLocation; // empty: the platform's default client library
+};
+
+class TZConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TZConnection(QObject* parent = nullptr);
+    ~TZConnection() override;
+
+    const ConnectionSettings& settings() const { return settings_; }
+    void setSettings(const ConnectionSettings& s) { settings_ = s; }
+    void setProtocol(const QString& v) { settings_.protocol = v; }
+    void setHostName(const QString& v) { settings_.hostName = v; }
+    void setPort(int v) { settings_.port = v; }
+    void setDatabase(const QString& v) { settings_.database = v; }
+    void setUser(const QString& v) { settings_.user = v; }
+    void setPassword(const QString& v) { settings_.password = v; }
+    void setLibraryLocation(const QString& v) { settings_.libraryLocation = v; }
+
+    // The protocol names this connection serves.
+    static bool isServedProtocol(const QString& protocol);
+
+    // True while a session exists that is not closed.
+    bool Connected() const;
+    // Does nothing while a session object exists. Otherwise opens one; on failure
+    // no session remains and EZSQLException (server, login, unknown protocol) or
+    // EClientLibraryError (library not loadable) is raised.
+    void Connect();
+    // Does nothing without a session. Otherwise: BeforeDisconnect, every bound
+    // dataset closed (their errors ignored), the session closed, AfterDisconnect.
+    void Disconnect();
+    // Sends the empty statement; on failure resets the session once and tries
+    // again. A failed ping of a connected session disconnects it.
+    bool PingServer();
+
+    // Runs one statement with bound parameters ($1..$n). Connects first when
+    // needed. Throws EZSQLException with the server's message on failure.
+    PgResult execute(const QString& sql, const QList<QVariant>& params = {});
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // Datasets bound to this connection (called by TDataSet itself).
+    void registerDataSet(TDataSet* ds);
+    void unregisterDataSet(TDataSet* ds);
+
+signals:
+    void BeforeDisconnect();
+    void AfterDisconnect();
+
+private:
+    struct Session;
+    PgResult run(const QString& sql, const QList<QVariant>& params);
+
+    ConnectionSettings settings_;
+    std::unique_ptr<Session> session_;
+    std::vector<TDataSet*> dataSets_;
+    bool inTransaction_ = false;
+};
+
+// Rolls back on destruction unless Commit() was called.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(TZConnection& c) : c_(c) { c_.StartTransaction(); }
+    ~TransactionGuard();
+    void commit() { c_.Commit(); done_ = true; }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+private:
+    TZConnection& c_;
+    bool done_ = false;
+};

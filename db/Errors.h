@@ -1,0 +1,55 @@
+#pragma once
+// The error types of the program. Every error is an exception that carries a
+// user-facing message; the window's error box shows message() and, at start-up,
+// className().
+
+#include <QString>
+#include <stdexcept>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+    virtual QString className() const { return QStringLiteral("Exception"); }
+
+private:
+    QString message_;
+};
+
+// Dataset-level misuse: a closed dataset, an unknown field, a read-only dataset.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+};
+
+// The server or the session refused something. Carries what a reader of the
+// error needs besides the message.
+class EZSQLException : public EDatabaseError {
+public:
+    explicit EZSQLException(const QString& message, QString sqlState = {}, QString statement = {})
+        : EDatabaseError(message), sqlState_(std::move(sqlState)), statement_(std::move(statement)) {}
+    QString className() const override { return QStringLiteral("EZSQLException"); }
+    const QString& sqlState() const { return sqlState_; }
+    const QString& statement() const { return statement_; }
+
+private:
+    QString sqlState_;
+    QString statement_;
+};
+
+// The PostgreSQL client library could not be loaded. Deliberately not an
+// EZSQLException: the reconnect cycle retries those, but not this.
+class EClientLibraryError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EClientLibraryError"); }
+};
+
+// A text that should be a number is not one.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EConvertError"); }
+};

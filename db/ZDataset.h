@@ -1,0 +1,54 @@
+#pragma once
+// TZQuery: the dataset used for every list of the program. Before each open
+// (the step from closed to open) it makes sure the connection's session is
+// alive: it pings the server and, when that fails, is too slow, or the
+// connection is down, runs a bounded reconnect cycle under an hour-glass
+// cursor. Every step that is not a plain success goes to a debug log.
+
+#include "db/DataSet.h"
+#include "db/Errors.h"
+
+#include <QDateTime>
+#include <functional>
+
+class EPingServerError : public Exception {
+public:
+    EPingServerError() : Exception(QStringLiteral("PingServer error!")) {}
+    QString className() const override { return QStringLiteral("EPingServerError"); }
+};
+
+class TZQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TZQuery(QObject* parent = nullptr);
+
+    bool PingServerBeforeOpen() const { return pingServerBeforeOpen_; }
+    void setPingServerBeforeOpen(bool v) { pingServerBeforeOpen_ = v; }
+    int PingServerTimeout() const { return pingServerTimeout_; }
+    void setPingServerTimeout(int seconds) { pingServerTimeout_ = seconds; }
+
+    // The server check; raises EPingServerError when the cycle cannot restore
+    // the session, or passes on any error that is not EZSQLException.
+    void PingServerAndReconnect();
+
+    // Executes the statement without opening (no server check, no rows).
+    void ExecSQL();
+
+    // The local clock the check measures with; tests replace it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // The folder of the debug log; recomputed for every line.
+    static QString GetProgramTempDir();
+    // Path of this query's debug log file.
+    QString debugLogPath() const;
+
+protected:
+    void DoBeforeOpen() override;
+
+private:
+    void WriteDebugLine(const QString& message) const;
+    qint64 elapsedMs(const QDateTime& from, const QDateTime& to) const;
+
+    bool pingServerBeforeOpen_ = true;
+    int pingServerTimeout_ = 30;
+};

@@ -1,0 +1,119 @@
+#include "platform/ProfileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::ProfileFile;
+using platform::ProfileReadError;
+using platform::readProfileString;
+
+namespace {
+
+struct Lookup
+{
+    const char* name;
+    QByteArray file; // raw bytes as they lie on disk
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    QString expected;
+};
+
+QByteArray longValueLine(int length)
+{
+    return "[DataBase]\r\nHost=" + QByteArray(length, 'x') + "\r\n";
+}
+
+const Lookup kLookups[] = {
+    {"OnlyKeyPresent", "[DataBase]\r\nHost=db1\r\n", "DataBase", "Host", "localhost", "db1"},
+    {"OtherKeyOfSameFileDefaults", "[DataBase]\r\nHost=db1\r\n", "DataBase", "Database", "Tavolix_Data",
+     "Tavolix_Data"},
+    {"EmptyValueIsNotDefault", "[DataBase]\r\nPassword=\r\nHost=h\r\n", "DataBase", "Password", "secret", ""},
+    {"EmptyValueWithBlanks", "[DataBase]\r\nPassword=  \t\r\n", "DataBase", "Password", "secret", ""},
+    {"AbsentKey", "[DataBase]\r\nHost=h\r\n", "DataBase", "Port", "0", "0"},
+    {"MissingSection", "[Other]\r\nHost=h\r\n", "DataBase", "Host", "localhost", "localhost"},
+    {"EmptyFile", "", "DataBase", "Host", "localhost", "localhost"},
+    {"SectionInLowerCase", "[database]\r\nHost=db1\r\n", "DataBase", "Host", "x", "db1"},
+    {"KeyInAnyCase", "[DataBase]\r\nhOST=db1\r\n", "DATABASE", "host", "x", "db1"},
+    {"AccentedNamesIgnoreCase", "[Be\xE1ll\xEDt\xE1s]\r\n\xC1R=1\r\n", "BEÁLLÍTÁS", "ár", "x", "1"},
+    {"DoubleQuotesRemoved", "[DataBase]\r\nHost=\"db1\"\r\n", "DataBase", "Host", "x", "db1"},
+    {"SingleQuotesRemoved", "[DataBase]\r\nHost='db1'\r\n", "DataBase", "Host", "x", "db1"},
+    {"BlanksInsideQuotesKept", "[DataBase]\r\nHost=\" db1 \"\r\n", "DataBase", "Host", "x", " db1 "},
+    {"EmptyQuotes", "[DataBase]\r\nHost=\"\"\r\n", "DataBase", "Host", "x", ""},
+    {"MixedQuotesKept", "[DataBase]\r\nHost=\"db1'\r\n", "DataBase", "Host", "x", "\"db1'"},
+    {"OpeningQuoteOnlyKept", "[DataBase]\r\nHost=\"db1\r\n", "DataBase", "Host", "x", "\"db1"},
+    {"InnerQuotesKept", "[DataBase]\r\nHost=a\"b\"\r\n", "DataBase", "Host", "x", "a\"b\""},
+    {"LoneQuoteKept", "[DataBase]\r\nHost=\"\r\n", "DataBase", "Host", "x", "\""},
+    {"BlanksAroundEverything", "  [ DataBase ]  \r\n \t Host \t=  db1 \t \r\n", "DataBase", "Host", "x", "db1"},
+    {"BlanksAroundQuotedValue", "[DataBase]\r\nHost=  'db1'  \r\n", "DataBase", "Host", "x", "db1"},
+    {"BlanksInsideValueKept", "[DataBase]\r\nHost=my  db\r\n", "DataBase", "Host", "x", "my  db"},
+    {"EqualsInsideValue", "[DataBase]\r\nPassword=a=b;c\r\n", "DataBase", "Password", "x", "a=b;c"},
+    {"LongValueCut", longValueLine(3000), "DataBase", "Host", "x", QString(2047, u'x')},
+    {"ValueOfExactLimitKept", longValueLine(2047), "DataBase", "Host", "x", QString(2047, u'x')},
+    {"Cp1250Decoded", "[DataBase]\r\nUser=\xC1rv\xEDzt\xFBr\xF5 \x8A\x80\r\n", "DataBase", "User", "x",
+     QStringLiteral("Árvíztűrő Š€")},
+    {"CommentLineSkipped", "[DataBase]\r\n;Host=bad\r\nHost=good\r\n", "DataBase", "Host", "x", "good"},
+    {"IndentedCommentSkipped", "[DataBase]\r\n  ;Host=bad\r\n", "DataBase", "Host", "x", "x"},
+    {"CommentedSectionSkipped", ";[DataBase]\r\nHost=bad\r\n", "DataBase", "Host", "x", "x"},
+    {"FirstKeyWins", "[DataBase]\r\nHost=a\r\nHOST=b\r\n", "DataBase", "Host", "x", "a"},
+    {"FirstSectionWins", "[DataBase]\r\nHost=a\r\n[database]\r\nHost=b\r\nUser=u\r\n", "DataBase", "User", "x",
+     "x"},
+    {"KeyOfOtherSectionNotSeen", "[Other]\r\nHost=o\r\n[DataBase]\r\nUser=u\r\n", "DataBase", "Host", "x", "x"},
+    {"KeyBeforeAnySectionNotSeen", "Host=o\r\n[DataBase]\r\n", "DataBase", "Host", "x", "x"},
+    {"LineWithoutEqualsIgnored", "[DataBase]\r\nHost\r\n", "DataBase", "Host", "x", "x"},
+    {"LfLineEnds", "[Other]\nHost=o\n[DataBase]\nHost=db1\n", "DataBase", "Host", "x", "db1"},
+    {"LastLineWithoutLineEnd", "[DataBase]\r\nHost=db1", "DataBase", "Host", "x", "db1"},
+    {"DefaultLosesTrailingBlanks", "[DataBase]\r\n", "DataBase", "Host", "  local host \t", "  local host"},
+};
+
+class ProfileLookupTest : public ::testing::TestWithParam<Lookup>
+{
+};
+
+TEST_P(ProfileLookupTest, FindsTheValueAsWindowsWould)
+{
+    const Lookup& l = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tavolix.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(l.file), l.file.size());
+    file.close();
+
+    const auto utf8 = [](const char* s) { return QString::fromUtf8(s); };
+    const QString got = readProfileString(path, utf8(l.section), utf8(l.key), utf8(l.defaultValue));
+    EXPECT_EQ(got.toStdString(), l.expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileLookupTest, ::testing::ValuesIn(kLookups),
+                         [](const ::testing::TestParamInfo<Lookup>& param) { return std::string(param.param.name); });
+
+TEST(ProfileFile, MissingFileGivesDefaultsAndUnreadableOneThrows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        QString path;
+        bool throws;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("absent.ini")), false},
+        {dir.filePath(QStringLiteral("absent/also/absent.ini")), false},
+        {dir.path(), true}, // exists, but a folder cannot be read as a file
+    };
+    for (const auto& c : cases) {
+        if (c.throws) {
+            EXPECT_THROW(ProfileFile{c.path}, ProfileReadError) << c.path.toStdString();
+        } else {
+            EXPECT_EQ(ProfileFile(c.path).value(QStringLiteral("DataBase"), QStringLiteral("Host"),
+                                                 QStringLiteral("localhost")),
+                      QStringLiteral("localhost"));
+        }
+    }
+}
+
+} // namespace
