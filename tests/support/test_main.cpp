@@ -12,6 +12,9 @@ int main(int argc, char** argv)
     // also read them for any setting a test leaves empty, so take them out of
     // the environment and hand them out through TestDatabase only.
     TestServer::captureFromEnvironment();
+    // Widget tests draw offscreen unless a display is asked for explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
