@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Persistent local demo database for trying Quelmar2023 by hand.
+#
+#   scripts/demo-db.sh start    start the demo server; create and fill the
+#                               database "tavolix_demo" the first time
+#   scripts/demo-db.sh stop     stop the demo server (data is kept)
+#   scripts/demo-db.sh reset    start the server if needed, drop the database
+#                               and fill it again (fresh dates relative to today)
+#
+# Environment:
+#   QUELMAR_DEMO_DIR     cluster folder          (default /var/tmp/quelmar-demo-pg)
+#   QUELMAR_DEMO_PORT    TCP port on 127.0.0.1   (default 65432)
+#   QUELMAR_DEMO_ITEMS   reported items          (default 400)
+#   QUELMAR_DEMO_MONTHS  months of history       (default 24)
+#   QUELMAR_DEMO_LINES   sales lines per month   (default 600)
+#   QUELMAR_PG_PASSWORD  password of login "quelmar" (default "quelmar-test";
+#                        fixed when the cluster is first created)
+# The sizes apply when the database is (re)filled; "start" reuses a filled
+# database whatever the sizes.
+set -euo pipefail
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(cd "$HERE/.." && pwd)"
+
+DEMO_DIR="${QUELMAR_DEMO_DIR:-/var/tmp/quelmar-demo-pg}"
+DEMO_PORT="${QUELMAR_DEMO_PORT:-65432}"
+DEMO_ITEMS="${QUELMAR_DEMO_ITEMS:-400}"
+DEMO_MONTHS="${QUELMAR_DEMO_MONTHS:-24}"
+DEMO_LINES="${QUELMAR_DEMO_LINES:-600}"
+PG_PASSWORD="${QUELMAR_PG_PASSWORD:-quelmar-test}"
+DB=tavolix_demo
+MARKER="$DEMO_DIR/$DB.loaded"
+
+say() { printf 'demo-db: %s\n' "$*"; }
+die() { printf 'demo-db: error: %s\n' "$*" >&2; exit 1; }
+
+usage() {
+    cat >&2 <<'EOF'
+usage: demo-db.sh start|stop|reset
+EOF
+    exit 2
+}
+
+for v in DEMO_PORT DEMO_ITEMS DEMO_MONTHS DEMO_LINES; do
+    case "${!v}" in ''|*[!0-9]*) die "QUELMAR_$v must be a whole number: '${!v}'" ;; esac
+done
+
+find_psql() {
+    local d
+    for d in "$(pg_config --bindir 2>/dev/null || true)" /usr/lib/postgresql/15/bin; do
+        if [ -n "$d" ] && [ -x "$d/psql" ]; then printf '%s\n' "$d/psql"; return 0; fi
+    done
+    command -v psql || return 1
+}
+
+start_server() {
+    "$HERE/pg-cluster.sh" start "$DEMO_DIR" "$DEMO_PORT"
+    PSQL_BIN="$(find_psql)" || die "psql not found"
+    export PGHOST=127.0.0.1 PGPORT="$DEMO_PORT" PGUSER=quelmar PGPASSWORD="$PG_PASSWORD"
+    export PGCONNECT_TIMEOUT=10
+    unset PGDATABASE PGSERVICE PGOPTIONS
+    PSQL=("$PSQL_BIN" -X -q -v ON_ERROR_STOP=1)
+}
+
+db_exists() {
+    [ "$("${PSQL[@]}" -d postgres -Atc "SELECT 1 FROM pg_database WHERE datname = '$DB'")" = 1 ]
+}
+
+load_db() {
+    local t0 t1
+    rm -f "$MARKER"
+    say "creating database $DB (items=$DEMO_ITEMS months=$DEMO_MONTHS lines_per_month=$DEMO_LINES)"
+    "${PSQL[@]}" -d postgres <<EOF
+SET client_min_messages = warning;
+DROP DATABASE IF EXISTS $DB WITH (FORCE);
+CREATE DATABASE $DB TEMPLATE template0 ENCODING 'UTF8';
+EOF
+    t0=$(date +%s%N)
+    "${PSQL[@]}" -d "$DB" -f "$ROOT/tests/sql/erp_schema.sql" -f "$ROOT/sql/quelmar_extension_tables.sql"
+    "${PSQL[@]}" -d "$DB" -v items="$DEMO_ITEMS" -v months="$DEMO_MONTHS" \
+        -v lines_per_month="$DEMO_LINES" -f "$ROOT/scripts/demo-data.sql"
+    t1=$(date +%s%N)
+    printf 'generated=%s items=%s months=%s lines_per_month=%s\n' \
+        "$(date +%F)" "$DEMO_ITEMS" "$DEMO_MONTHS" "$DEMO_LINES" >"$MARKER"
+    say "database $DB filled in $(( (t1 - t0) / 1000000000 )).$(printf '%03d' $(( (t1 - t0) / 1000000 % 1000 ))) s"
+}
+
+print_facts() {
+    local generated=""
+    [ -f "$MARKER" ] && generated="$(sed -n 's/^generated=\([^ ]*\).*/\1/p' "$MARKER")"
+    cat <<EOF
+demo-db: demo database ready${generated:+ (data generated on $generated; scripts/demo-db.sh reset refreshes the dates)}
+  host      127.0.0.1
+  port      $DEMO_PORT
+  database  $DB
+  user      quelmar
+  password  $PG_PASSWORD
+  psql:     PGPASSWORD='$PG_PASSWORD' psql -h 127.0.0.1 -p $DEMO_PORT -U quelmar -d $DB
+  Tavolix.ini:
+    [DataBase]
+    Host=127.0.0.1
+    Database=$DB
+    Protocol=postgresql-8
+    User=quelmar
+    Password=$PG_PASSWORD
+    Port=$DEMO_PORT
+EOF
+}
+
+cmd="${1:-}"
+[ "$#" -eq 1 ] || usage
+case "$cmd" in
+    start)
+        start_server
+        if [ -f "$MARKER" ] && db_exists; then
+            say "reusing database $DB ($(cat "$MARKER"))"
+        else
+            load_db
+        fi
+        print_facts
+        ;;
+    reset)
+        start_server
+        load_db
+        print_facts
+        ;;
+    stop)
+        "$HERE/pg-cluster.sh" stop "$DEMO_DIR"
+        ;;
+    *)
+        usage
+        ;;
+esac
