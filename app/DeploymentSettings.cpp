@@ -1,0 +1,33 @@
+#include "app/DeploymentSettings.h"
+
+#include "platform/ProfileReader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+QString DeploymentSettings::filePath()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+}
+
+DeploymentSettings DeploymentSettings::read(const QString& path)
+{
+    const platform::ProfileFile file(path);
+    const QString section = QStringLiteral("Connection");
+    auto value = [&](const char* key, const QString& def = QString()) {
+        return file.value(section, QString::fromLatin1(key), def);
+    };
+    DeploymentSettings s;
+    s.connection.hostName = value("Host");
+    s.connection.database = value("Database");
+    s.connection.user = value("User");
+    s.connection.password = value("Password");
+    s.connection.libraryLocation = value("LibraryLocation");
+    s.connection.protocol = value("Protocol", defaultProtocol());
+    bool ok = false;
+    const int port = value("Port").trimmed().toInt(&ok);
+    s.connection.port = ok ? port : kDefaultPort;
+    s.defaultPassword = file.value(QStringLiteral("Settings"), QStringLiteral("DefaultPassword"), QString());
+    return s;
+}

@@ -1,0 +1,520 @@
+#include "app/MainForm.h"
+
+#include "app/Dialogs.h"
+#include "app/ProgressForm.h"
+#include "collect/CollectionRun.h"
+#include "collect/ReportQueries.h"
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/ZDataset.h"
+#include "export/ReportExport.h"
+#include "platform/RegionalSettings.h"
+#include "platform/SpecialFolders.h"
+#include "review/InventoryCues.h"
+#include "review/InventoryRefresh.h"
+#include "review/InventoryStatement.h"
+#include "review/QtyEditorFilter.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/SpinEdit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 884;
+constexpr int kClientHeight = 555;
+constexpr int kBannerHeight = 125;
+constexpr int kBottomPanelHeight = 41;
+
+// Tahoma where installed; Qt falls back to the nearest sans face otherwise.
+QFont tahoma(int pixelSize, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QList<TColumn> columns(std::initializer_list<std::pair<const char*, int>> list)
+{
+    QList<TColumn> out;
+    for (const auto& [name, width] : list)
+        out.append(TColumn{QString::fromLatin1(name), width, false});
+    return out;
+}
+
+void initResources() { Q_INIT_RESOURCE(resources); }
+
+} // namespace
+
+TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
+    : QWidget(parent), deployment_(deployment)
+{
+    initResources();
+    setObjectName(QStringLiteral("Form1"));
+    buildWindow();
+    buildLists();
+    // Stored as connected: the connection opens while the window is created.
+    ZConnection1->Connect();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(tahoma(11));
+    setAutoFillBackground(true);
+    resize(kClientWidth, kClientHeight);
+    move(0, 0);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/banner.jpg")));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setScaledContents(false);
+
+    Label1 = new QLabel(QStringLiteral("Hónap:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(tahoma(11, true));
+    Label1->setGeometry(427, 94, 39, 13);
+
+    Label3 = new QLabel(QStringLiteral("/"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(544, 93, 4, 13);
+
+    for (QLabel* l : {Label1, Label3}) {
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Adatok legyűjtése"));
+    SpeedButton1->setAutoRaise(true); // flat
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setFont(tahoma(21));
+    SpeedButton1->setGeometry(661, 72, 215, 41);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { dialogs::guarded(this, [this] { SpeedButton1Click(); }); });
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    NaploMemo = new QPlainTextEdit(QStringLiteral("NaploMemo"), Panel1);
+    NaploMemo->setObjectName(QStringLiteral("NaploMemo"));
+    NaploMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    NaploMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NaploMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NaploMemo->setTabChangesFocus(true);
+    BitBtn1 = new QPushButton(QStringLiteral("Fájlok létrehozása"), Panel1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(648, 2, 236, 39);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { dialogs::guarded(this, [this] { BitBtn1Click(); }); });
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFont(tahoma(11, true));
+    auto makeTab = [this](const char* name, const char* caption) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        PageControl1->addTab(page, QString::fromUtf8(caption));
+        return page;
+    };
+    TabSheet1 = makeTab("TabSheet1", "Eladás");
+    TabSheet2 = makeTab("TabSheet2", "Indirekt eladás");
+    TabSheet3 = makeTab("TabSheet3", "Készlet");
+    TabSheet4 = makeTab("TabSheet4", "Indirekt partner");
+
+    auto makeGrid = [this](QWidget* page, const char* name) {
+        auto* grid = new TDBGrid(page);
+        grid->setObjectName(QString::fromLatin1(name));
+        grid->setTitleFont(tahoma(11, true));
+        grid->onError = [this](const Exception& e) { dialogs::showError(this, e); };
+        grid->confirm = [this](const QString& q) { return dialogs::confirmOkCancel(this, q); };
+        page->layout()->addWidget(grid);
+        return grid;
+    };
+    RxDBGrid1 = makeGrid(TabSheet1, "RxDBGrid1");
+    RxDBGrid2 = makeGrid(TabSheet2, "RxDBGrid2");
+
+    Panel2 = new QFrame(TabSheet3);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(25);
+    Edit_kereses = new QLineEdit(QStringLiteral("Edit_kereses"), Panel2);
+    Edit_kereses->setObjectName(QStringLiteral("Edit_kereses"));
+    Edit_kereses->setGeometry(2, 2, 631, 21);
+    Edit_kereses->setFrame(false);
+    TabSheet3->layout()->addWidget(Panel2);
+    RxDBGrid3 = makeGrid(TabSheet3, "RxDBGrid3");
+
+    Panel3 = new QFrame(TabSheet4);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(25);
+    DBNavigator1 = new TDBNavigator(Panel3);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setGeometry(1, 1, 240, 22);
+    DBNavigator1->onError = [this](const Exception& e) { dialogs::showError(this, e); };
+    DBNavigator1->confirm = [this](const QString& q) { return dialogs::confirmOkCancel(this, q); };
+    TabSheet4->layout()->addWidget(Panel3);
+    RxDBGrid4 = makeGrid(TabSheet4, "RxDBGrid4");
+
+    SpinEdit_ev = new TSpinEdit(this);
+    SpinEdit_ev->setObjectName(QStringLiteral("SpinEdit_ev"));
+    SpinEdit_ev->setMinValue(2023);
+    SpinEdit_ev->setMaxValue(2100);
+    SpinEdit_ev->setValue(2023);
+    SpinEdit_ev->setMaxLength(4);
+    SpinEdit_ev->setEditorEnabled(false);
+    SpinEdit_ev->setGeometry(481, 90, 57, 22);
+
+    SpinEdit_ho = new TSpinEdit(this);
+    SpinEdit_ho->setObjectName(QStringLiteral("SpinEdit_ho"));
+    SpinEdit_ho->setMinValue(1);
+    SpinEdit_ho->setMaxValue(12);
+    SpinEdit_ho->setValue(1);
+    SpinEdit_ho->setEditorEnabled(false);
+    SpinEdit_ho->setGeometry(554, 90, 37, 22);
+
+    // Stacking: the period row and the button lie on the banner.
+    Image1->lower();
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label3, SpeedButton1, SpinEdit_ev, SpinEdit_ho})
+        w->raise();
+
+    // Focus order: log box, export button, tabs (grid, then filter box), year, month.
+    setTabOrder(NaploMemo, BitBtn1);
+    setTabOrder(BitBtn1, PageControl1);
+    setTabOrder(PageControl1, RxDBGrid1);
+    setTabOrder(RxDBGrid1, RxDBGrid2);
+    setTabOrder(RxDBGrid2, RxDBGrid3);
+    setTabOrder(RxDBGrid3, Edit_kereses);
+    setTabOrder(Edit_kereses, RxDBGrid4);
+    setTabOrder(RxDBGrid4, SpinEdit_ev);
+    setTabOrder(SpinEdit_ev, SpinEdit_ho);
+
+    // The window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+}
+
+void TForm1::buildLists()
+{
+    ZConnection1 = new TZConnection(this);
+    ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    ZConnection1->setSettings(deployment_.connection);
+
+    auto makeQuery = [this](const char* name) {
+        auto* q = new TZQuery(this);
+        q->setObjectName(QString::fromLatin1(name));
+        q->setConnection(ZConnection1);
+        return q;
+    };
+    ZQuery1 = makeQuery("ZQuery1");
+    ZQuery2 = makeQuery("ZQuery2");
+    ZQuery3 = makeQuery("ZQuery3");
+    ZQuery4 = makeQuery("ZQuery4");
+    ZQuery5 = makeQuery("ZQuery5");
+    reports::setUpSellOut(*ZQuery1);
+    reports::setUpIndirectSales(*ZQuery2);
+    reports::setUpStock(*ZQuery3);
+    reports::setUpInventory(*ZQuery4);
+    reports::setUpIndirectCustomers(*ZQuery5);
+
+    ZQuery1->BeforeOpen = [this](TDataSet& q) {
+        reports::bindSalesPeriod(q, period());
+        FCollectedPeriod = period();
+    };
+    ZQuery2->BeforeOpen = [this](TDataSet& q) { reports::bindSalesPeriod(q, period()); };
+    // The stock handler binds the stock list's parameters, also when the
+    // customer list opens: both lists share it.
+    auto stockBeforeOpen = [this](TDataSet&) { reports::bindStockPeriod(*ZQuery3, period()); };
+    ZQuery3->BeforeOpen = stockBeforeOpen;
+    ZQuery5->BeforeOpen = stockBeforeOpen;
+    ZQuery4->BeforeOpen = [this](TDataSet& q) {
+        rewriteInventoryStatement(q, Edit_kereses->text(), FSort.FSortField, FSort.FSortMarker);
+    };
+
+    auto makeSource = [this](const char* name, TDataSet* ds) {
+        auto* s = new TDataSource(this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setDataSet(ds);
+        return s;
+    };
+    DataSource1 = makeSource("DataSource1", ZQuery1);
+    DataSource2 = makeSource("DataSource2", ZQuery2);
+    DataSource3 = makeSource("DataSource3", ZQuery4);
+    DataSource4 = makeSource("DataSource4", ZQuery5);
+    RxDBGrid1->setDataSource(DataSource1);
+    RxDBGrid2->setDataSource(DataSource2);
+    RxDBGrid3->setDataSource(DataSource3);
+    RxDBGrid4->setDataSource(DataSource4);
+    DBNavigator1->setDataSource(DataSource4);
+
+    RxDBGrid1->setColumns(columns({{"do_id", 100}, {"dopos_id", 70}, {"do_co", 100}, {"docust_post", 0},
+                                   {"docust_type", 0}, {"inv_date", 0}, {"inv_no", 120}, {"inv_line_pos", 85},
+                                   {"sku", 120}, {"ean", 70}, {"qty", 65}, {"uom", 70}, {"e-com", 70}}));
+    RxDBGrid2->setColumns(columns({{"do_id", 100}, {"do_co", 100}, {"ind_tax", 0}, {"docust_type", 0},
+                                   {"inv_date", 0}, {"inv_no", 120}, {"inv_line_pos", 85}, {"sku", 120},
+                                   {"ean", 70}, {"qty", 65}, {"uom", 70}}));
+    RxDBGrid3->setColumns(columns({{"do_id", 100}, {"kod", 0}, {"dopos_id", 70}, {"do_co", 100}, {"sku", 120},
+                                   {"ean", 70}, {"qty", 65}, {"uom", 70}, {"rep_date", 120},
+                                   {"_min_keszlet", 65}, {"_qty", 0}, {"_sor2", 0}, {"_nev", 0}}));
+    RxDBGrid4->setColumns(columns({{"adoszam", 0}, {"nev", 0}}));
+
+    RxDBGrid3->setTitleButtons(true);
+    RxDBGrid3->setClearDataFontStyle(true);
+    RxDBGrid3->setEditorCharFilter(QStringLiteral("qty"), [](QChar c) {
+        return qtyEditorAccepts(c, platform::regional::decimalSeparator());
+    });
+    RxDBGrid3->getBtnParams = [this](TField* f, QFont& font, QColor& bg, SortMarker& m, bool down) {
+        RxDBGrid3GetBtnParams(f, font, bg, m, down);
+    };
+    RxDBGrid3->drawDataCell = [this](TDBGrid&, QPainter&, const QRect& r, TField* f, CellState s, CellStyle& st) {
+        RxDBGrid3DrawDataCell(r, f, s, st);
+    };
+    connect(RxDBGrid3, &TDBGrid::titleBtnClick, this, [this](int column, TField* field) {
+        dialogs::guarded(this, [&] { RxDBGrid3TitleBtnClick(column, field); });
+    });
+    // The edit rule holds across every reopen, since reopening rebuilds the
+    // grid's columns.
+    connect(ZQuery4, &TDataSet::opened, this, [this] {
+        if (FEditRuleApplied)
+            applyEditRule();
+    });
+}
+
+Period TForm1::period() const
+{
+    return Period{SpinEdit_ev->value(), SpinEdit_ho->value()};
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width(), h = height();
+    Image1->setGeometry(0, 0, w, kBannerHeight);
+    Panel1->setGeometry(0, h - kBottomPanelHeight, w, kBottomPanelHeight);
+    NaploMemo->setGeometry(1, 1, 649, kBottomPanelHeight - 2);
+    PageControl1->setGeometry(0, kBannerHeight, w, h - kBannerHeight - kBottomPanelHeight);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!shown_) {
+        shown_ = true;
+        dialogs::guarded(this, [this] { FormShow(); });
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::FormShow()
+{
+    NaploMemo->clear();
+    FProgramDir = platform::programDirWithSeparator();
+    const QDateTime back = QDateTime::currentDateTime().addSecs(-15 * 24 * 3600);
+    SpinEdit_ev->setValue(back.date().year());
+    SpinEdit_ho->setValue(back.date().month());
+    ZQuery5->Close();
+    ZQuery5->Open();
+    RxDBGrid3->setColumnsFollowDataSet(true);
+    Edit_kereses->clear();
+    FSort.FSortMarker = smDown;
+    FSort.FSortField = QStringLiteral("sku");
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+bool TForm1::ReadIniFile()
+{
+    FProgramDir = platform::programDirWithSeparator();
+    const IniReadOutcome outcome = readTavolixIni(FProgramDir, deployment_.defaultPassword, FDb);
+    if (outcome.ok)
+        return true;
+    DialogRequest box;
+    box.title = QStringLiteral("Betöltési hiba");
+    box.text = outcome.errorText;
+    box.icon = QMessageBox::NoIcon;
+    box.buttons = QMessageBox::Ok;
+    dialogs::show(this, box);
+    return false;
+}
+
+void TForm1::SpeedButton1Click()
+{
+    if (collecting_)
+        return; // a click delivered while a run pumps messages
+    if (!postPendingInventory())
+        return;
+    CollectionHooks hooks;
+    hooks.readIniFile = [this] { ReadIniFile(); };
+    hooks.connectionValues = [this] { return FDb; };
+    hooks.setProgressText = [this](const QString& t) { Progress_Form->Label_Fejresz->setText(t); };
+    hooks.duckInit = [this](int n) { Progress_Form->DuckInit(n); };
+    hooks.duckRepaint = [this](int n) { Progress_Form->DuckRepaint(n); };
+    hooks.showProgress = [this] { Progress_Form->show(); };
+    hooks.hideProgress = [this] { Progress_Form->hide(); };
+    hooks.clearFilter = [this] { Edit_kereses->clear(); };
+    hooks.confirmRebuild = [this] {
+        DialogRequest q;
+        q.title = QStringLiteral("Készlet tábla törlés jóváhagyása");
+        q.text = QStringLiteral("Felülírjam az utolsó készletlegyűjtést?");
+        q.icon = QMessageBox::NoIcon;
+        q.buttons = QMessageBox::Yes | QMessageBox::No;
+        q.defaultButton = QMessageBox::Yes;
+        return dialogs::show(this, q) == QMessageBox::Yes;
+    };
+    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
+    hooks.applyEditRule = [this] {
+        FEditRuleApplied = true;
+        applyEditRule();
+    };
+    hooks.setBusy = [this](bool busy) { setBusy(busy); };
+    CollectionRun run(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
+    run.run();
+}
+
+void TForm1::applyEditRule()
+{
+    for (int c = 0; c < RxDBGrid3->columnCount(); ++c)
+        RxDBGrid3->setColumnReadOnly(c, RxDBGrid3->columnFieldName(c) != QLatin1String("qty"));
+}
+
+void TForm1::setBusy(bool busy)
+{
+    collecting_ = busy;
+    BitBtn1->setEnabled(!busy);
+    DBNavigator1->setEnabled(!busy);
+    for (TDBGrid* g : {RxDBGrid1, RxDBGrid2, RxDBGrid3, RxDBGrid4})
+        g->setEnabled(!busy);
+}
+
+bool TForm1::postPendingInventory()
+{
+    if (!TDBGrid::commitEditors(ZQuery4))
+        return false;
+    try {
+        if (ZQuery4->Active())
+            ZQuery4->CheckBrowseMode();
+        return true;
+    } catch (const Exception& e) {
+        dialogs::showError(this, e);
+        return false;
+    }
+}
+
+void TForm1::Frissit()
+{
+    if (collecting_)
+        return;
+    if (!TDBGrid::commitEditors(ZQuery4))
+        return;
+    refreshKeepingRow(*ZQuery4);
+}
+
+void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
+{
+    if (!field || collecting_)
+        return;
+    FSort.titleClicked(field->FieldName());
+    Frissit();
+}
+
+void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, SortMarker& marker, bool)
+{
+    if (!field || field->FieldName() != FSort.FSortField)
+        return;
+    switch (FSort.FSortMarker) {
+    case smDown: marker = SortMarker::Down; break;
+    case smUp: marker = SortMarker::Up; break;
+    case smNone: marker = SortMarker::None; break;
+    }
+}
+
+void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellStyle& style)
+{
+    const InventoryCue cue = inventoryCue(ZQuery4->FieldByName(QStringLiteral("qty")).Value(),
+                                          ZQuery4->FieldByName(QStringLiteral("_qty")).Value(),
+                                          ZQuery4->FieldByName(QStringLiteral("_min_keszlet")).Value(),
+                                          state.selected || state.focused);
+    style.clearFontStyle();
+    style.strikeOut = cue.strikeOut;
+    style.bold = cue.bold;
+    style.background = cue.background;
+}
+
+void TForm1::BitBtn1Click()
+{
+    if (collecting_)
+        return;
+    if (!TDBGrid::commitEditors(ZQuery4))
+        return;
+    ExportJob job;
+    job.programDir = FProgramDir;
+    job.period = FCollectedPeriod.value_or(period());
+    job.dataSets = {ZQuery1, ZQuery2, ZQuery4};
+    job.activateTab = [this](int index) {
+        PageControl1->setCurrentIndex(index);
+    };
+    exportReports(job);
+}
+
+bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this)
+        return false;
+    if (QApplication::focusWidget() == Edit_kereses) {
+        dialogs::guarded(this, [this] { Frissit(); });
+        return true;
+    }
+    focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
+    return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyPress(watched, key->key(), key->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        platform::regional::reload();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A quantity typed but not yet posted is saved before the window goes;
+    // when the database refuses it, the window stays with the row in edit.
+    if (!postPendingInventory()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// TForm1, the program's one window: the period boxes and the collect button on
+// the banner, four tabs of lists, the log box and the export button. It owns
+// the connection, the five lists, their data sources and grids.
+//
+// The handlers stay thin: each calls the folder that holds its logic
+// (collect/, review/, export/) and shows an escaping error in the standard
+// error box.
+
+#include "app/DeploymentSettings.h"
+#include "app/TavolixSettings.h"
+#include "collect/Period.h"
+#include "review/SortState.h"
+
+#include <QWidget>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDataSource;
+class TDBGrid;
+class TDBNavigator;
+class TDataSet;
+class TField;
+class TProgress_Form;
+class TSpinEdit;
+class TZConnection;
+class TZQuery;
+struct CellState;
+struct CellStyle;
+enum class SortMarker;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and connects with the deployment profile; a failed
+    // connect raises (the program then ends, see main).
+    explicit TForm1(const DeploymentSettings& deployment, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components, named as their object names.
+    TZConnection* ZConnection1;
+    TZQuery *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5;
+    TDataSource *DataSource1, *DataSource2, *DataSource3, *DataSource4;
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label3;
+    QToolButton* SpeedButton1;
+    QFrame* Panel1;
+    QPlainTextEdit* NaploMemo;
+    QPushButton* BitBtn1;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4;
+    TDBGrid *RxDBGrid1, *RxDBGrid2, *RxDBGrid3, *RxDBGrid4;
+    QFrame* Panel2;
+    QLineEdit* Edit_kereses;
+    QFrame* Panel3;
+    TDBNavigator* DBNavigator1;
+    TSpinEdit* SpinEdit_ev;
+    TSpinEdit* SpinEdit_ho;
+    TProgress_Form* Progress_Form = nullptr; // owned by main; set there
+
+    // State.
+    QString FProgramDir;
+    TavolixDbSettings FDb; // FDbHost, FDbDatabase, ... from the ERP's settings file
+    InventorySort FSort;   // FSortField, FSortMarker
+    // The period the lists were last collected for (named in the report files).
+    std::optional<Period> FCollectedPeriod;
+    bool FEditRuleApplied = false;
+
+    Period period() const;
+
+    // Handlers.
+    void FormShow();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void Frissit();
+    bool ReadIniFile();
+    void RxDBGrid3TitleBtnClick(int column, TField* field);
+    void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, SortMarker& marker, bool isDown);
+    void RxDBGrid3DrawDataCell(const QRect& rect, TField* field, CellState state, CellStyle& style);
+    // Enter: never reaches a control; refreshes in the filter box, else moves
+    // the focus as Tab (Shift+Enter as Shift+Tab). True when handled.
+    bool FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+
+    // Saves a quantity typed into the inventory grid but not yet posted. False
+    // (error shown, row kept in edit) when the database refuses it.
+    bool postPendingInventory();
+    bool collecting() const { return collecting_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildLists();
+    void applyEditRule();
+    void setBusy(bool busy);
+
+    DeploymentSettings deployment_;
+    bool shown_ = false;
+    bool collecting_ = false;
+};
