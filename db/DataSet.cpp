@@ -235,18 +235,18 @@ void TDataSet::First()
 {
     CheckActive();
     CheckBrowseMode();
-    setCurrent(rows_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = rows_.empty();
+    setCurrent(rows_.empty() ? -1 : 0);
 }
 
 void TDataSet::Last()
 {
     CheckActive();
     CheckBrowseMode();
-    setCurrent(int(rows_.size()) - 1);
     eof_ = true;
     bof_ = rows_.empty();
+    setCurrent(int(rows_.size()) - 1);
 }
 
 void TDataSet::Next()
@@ -254,10 +254,11 @@ void TDataSet::Next()
     CheckActive();
     CheckBrowseMode();
     if (current_ + 1 < int(rows_.size())) {
-        setCurrent(current_ + 1);
         bof_ = eof_ = false;
+        setCurrent(current_ + 1);
     } else {
         eof_ = true;
+        emit currentChanged(current_); // Eof changed: views re-read it
     }
 }
 
@@ -266,10 +267,11 @@ void TDataSet::Prior()
     CheckActive();
     CheckBrowseMode();
     if (current_ > 0) {
-        setCurrent(current_ - 1);
         bof_ = eof_ = false;
+        setCurrent(current_ - 1);
     } else {
         bof_ = true;
+        emit currentChanged(current_);
     }
 }
 
@@ -297,8 +299,8 @@ void TDataSet::setRecNo(int recNo)
     if (rows_.empty() || recNo - 1 == current_)
         return;
     CheckBrowseMode();
-    setCurrent(std::clamp(recNo, 1, int(rows_.size())) - 1);
     bof_ = eof_ = false;
+    setCurrent(std::clamp(recNo, 1, int(rows_.size())) - 1);
 }
 
 bool TDataSet::Locate(const QString& fieldName, const QVariant& value)
@@ -309,8 +311,8 @@ bool TDataSet::Locate(const QString& fieldName, const QVariant& value)
     const QVariant wanted = field.coerce(value);
     for (size_t r = 0; r < rows_.size(); ++r) {
         if (sameValue(rows_[r][size_t(field.Index())], wanted)) {
-            setCurrent(int(r));
             bof_ = eof_ = false;
+            setCurrent(int(r));
             return true;
         }
     }
@@ -546,8 +548,8 @@ void TDataSet::Cancel()
         state_ = dsBrowse;
         emit rowRemoved(pos);
         current_ = -2; // force the notification below
-        setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
         eof_ = rows_.empty();
+        setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
         emit stateChanged(state_);
     } else if (state_ == dsEdit) {
         buffer_.clear();
@@ -585,9 +587,9 @@ void TDataSet::Delete()
             --p;
     emit rowRemoved(pos);
     current_ = -2;
-    setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
     eof_ = rows_.empty();
     bof_ = rows_.empty();
+    setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
 }
 
 void TDataSet::setCachedUpdates(bool on)
