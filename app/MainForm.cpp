@@ -57,9 +57,10 @@ QList<TColumn> columns(std::initializer_list<std::pair<const char*, int>> list)
     return out;
 }
 
-void initResources() { Q_INIT_RESOURCE(resources); }
-
 } // namespace
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void initResources() { Q_INIT_RESOURCE(resources); }
 
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     : QWidget(parent), deployment_(deployment)
@@ -330,9 +331,9 @@ void TForm1::FormShow()
 {
     NaploMemo->clear();
     FProgramDir = platform::programDirWithSeparator();
-    const QDateTime back = QDateTime::currentDateTime().addSecs(-15 * 24 * 3600);
-    SpinEdit_ev->setValue(back.date().year());
-    SpinEdit_ho->setValue(back.date().month());
+    const Period start = Period::fifteenDaysBefore(Now());
+    SpinEdit_ev->setValue(start.year); // the box moves a year outside its range to the nearer bound
+    SpinEdit_ho->setValue(start.month);
     ZQuery5->Close();
     ZQuery5->Open();
     RxDBGrid3->setColumnsFollowDataSet(true);

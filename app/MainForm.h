@@ -12,7 +12,9 @@
 #include "collect/Period.h"
 #include "review/SortState.h"
 
+#include <QDateTime>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QFrame;
@@ -74,6 +76,8 @@ public:
     bool FEditRuleApplied = false;
 
     Period period() const;
+    // The local clock of the show step; tests replace it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // Handlers.
     void FormShow();

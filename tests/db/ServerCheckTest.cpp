@@ -170,7 +170,7 @@ class OwnServer {
 public:
     OwnServer()
     {
-        port_ = 56000 + int(QCoreApplication::applicationPid() % 1000);
+        port_ = 57000 + int(QCoreApplication::applicationPid() % 1000);
         ok_ = script({QStringLiteral("start"), dir_.path(), QString::number(port_)});
     }
     ~OwnServer() { script({QStringLiteral("stop"), dir_.path()}); }
@@ -197,7 +197,11 @@ private:
         env.insert(QStringLiteral("QUELMAR_PG_PASSWORD"), QStringLiteral("quelmar-test"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QUELMAR_SOURCE_DIR "/scripts/pg-cluster.sh"), args);
-        return p.waitForFinished(120000) && p.exitCode() == 0;
+        const bool ok = p.waitForFinished(120000) && p.exitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << "pg-cluster.sh " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                          << p.readAll().toStdString();
+        return ok;
     }
     QTemporaryDir dir_{QStringLiteral("/tmp/quelmar-own-pg-XXXXXX")};
     int port_ = 0;

@@ -1,0 +1,90 @@
+#include "app/ProgressForm.h"
+
+#include "collect/CollectionRun.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+TProgress_Form::TProgress_Form(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Progress_Form"));
+    setFixedSize(333, 118);
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    QPalette formPalette = palette();
+    formPalette.setColor(QPalette::Window, formPalette.color(QPalette::Button));
+    setPalette(formPalette);
+    setAutoFillBackground(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 333, 118);
+    Panel1->setFrameShape(QFrame::NoFrame);
+    // A palette colour with its own fill, so that styles do not paint over it.
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, QColor(245, 245, 245));
+    Panel1->setPalette(panelPalette);
+    Panel1->setAutoFillBackground(true);
+
+    ProgressBar = new QProgressBar(Panel1);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setGeometry(16, 26, 297, 16);
+    ProgressBar->setOrientation(Qt::Horizontal);
+    ProgressBar->setMinimum(0);
+    ProgressBar->setTextVisible(false);
+
+    Label_Fejresz = new QLabel(Panel1);
+    Label_Fejresz->setObjectName(QStringLiteral("Label_Fejresz"));
+    Label_Fejresz->setGeometry(8, 48, 312, 61);
+    Label_Fejresz->setAlignment(Qt::AlignCenter);
+    Label_Fejresz->setWordWrap(false); // breaks only where the text has them
+    Label_Fejresz->setTextFormat(Qt::PlainText);
+    QFont labelFont(QStringLiteral("Arial"));
+    labelFont.setPixelSize(12);
+    labelFont.setBold(true);
+    Label_Fejresz->setFont(labelFont);
+    QPalette labelPalette = Label_Fejresz->palette();
+    labelPalette.setColor(QPalette::WindowText, Qt::black);
+    Label_Fejresz->setPalette(labelPalette);
+    Label_Fejresz->setText(
+        QStringLiteral("Kis türlemet...\nOptimális oszlopszélesség felderítése folyamatban."));
+}
+
+void TProgress_Form::DuckInit(int max)
+{
+    ProgressBar->setValue(0);
+    ProgressBar->setMaximum(max);
+}
+
+void TProgress_Form::DuckRepaint(int position)
+{
+    ProgressBar->setValue(position);
+    ProgressBar->repaint();
+}
+
+void TProgress_Form::setVisible(bool visible)
+{
+    // Centred on the screen each time it appears, before the first frame.
+    if (visible && !isVisible()) {
+        if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            QRect r = geometry();
+            r.moveCenter(s->geometry().center());
+            move(r.topLeft());
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form)
+{
+    hooks.setProgressText = [&form](const QString& text) { form.Label_Fejresz->setText(text); };
+    hooks.duckInit = [&form](int max) { form.DuckInit(max); };
+    hooks.duckRepaint = [&form](int position) { form.DuckRepaint(position); };
+    hooks.showProgress = [&form] { form.show(); };
+    hooks.hideProgress = [&form] { form.hide(); };
+}

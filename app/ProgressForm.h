@@ -1,0 +1,32 @@
+#pragma once
+// TProgress_Form: the small borderless window in the middle of the screen that
+// shows what the collection run is doing, one text and a bar. Created hidden at
+// start and kept for the program's life; not modal.
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+struct CollectionHooks;
+
+class TProgress_Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit TProgress_Form(QWidget* parent = nullptr);
+
+    QFrame* Panel1;
+    QProgressBar* ProgressBar;
+    QLabel* Label_Fejresz;
+
+    // Empties the bar, then sets its maximum; the minimum stays 0. Paints nothing.
+    void DuckInit(int max);
+    // Moves the bar and paints it at once, without waiting for the event loop.
+    void DuckRepaint(int position);
+
+    void setVisible(bool visible) override;
+};
+
+// Points the collection run's progress hooks (text, bar, showing, hiding) at
+// this window.
+void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form);

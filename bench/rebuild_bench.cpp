@@ -1,0 +1,179 @@
+// Times the rebuild of the inventory working table as the collection run does
+// it (batched inserts in one transaction, a bar step and a message pump per
+// row, a real progress window) against the same rows written by the server
+// alone (DELETE, then INSERT ... SELECT over the stock statement, in one
+// transaction). Both commit. Prints both times and their ratio.
+//
+// Usage: rebuild_bench [rounds]   (default 3; the median of the rounds counts)
+// Environment: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE of a filled demo
+// database, e.g. one made by
+//   QUELMAR_DEMO_ITEMS=20000 QUELMAR_DEMO_LINES=40000 scripts/demo-db.sh start
+// (about 20,000 listed items). QUELMAR_BENCH_PERIOD=YYYY-MM picks the month;
+// by default the month of the day 15 days back, as the program starts with.
+// It overwrites the database's working table.
+
+#include "app/ProgressForm.h"
+#include "collect/CollectionRun.h"
+#include "collect/ReportQueries.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/ZDataset.h"
+#include "platform/RegionalSettings.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The same conversions the run makes on the client: texts cut to the
+// working table's widths, the minimum stock read with a decimal comma.
+const char* const kServerInsert =
+    "INSERT INTO _quelmar_inventory (do_id, dopos_id, do_co, sku, ean, qty, uom, rep_date,"
+    " _min_keszlet, _qty, _nev, _sor2)"
+    " SELECT left(s.do_id, 20), left(s.dopos_id, 20), left(s.do_co, 20), left(s.sku, 100), left(s.ean, 20),"
+    " s.qty, left(s.uom, 20), left(s.rep_date, 20),"
+    " CASE WHEN btrim(s._min_keszlet, ' ') ~ '^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$'"
+    "      THEN replace(btrim(s._min_keszlet, ' '), ',', '.')::float8 ELSE 0 END,"
+    " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)"
+    " FROM (%1) s";
+
+// A fingerprint of the table's content, without the keys.
+const char* const kFingerprint =
+    "SELECT count(*), md5(coalesce(string_agg(concat_ws('|', do_id, dopos_id, do_co, sku, ean, qty, uom,"
+    " rep_date, _min_keszlet, _qty, _nev, _sor2), E'\\n' ORDER BY sku, _sor2, _nev), ''))"
+    " FROM _quelmar_inventory";
+
+Period benchPeriod()
+{
+    const QString text = qEnvironmentVariable("QUELMAR_BENCH_PERIOD");
+    const QDate d = text.isEmpty() ? QDate::currentDate().addDays(-15)
+                                   : QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        throw Exception(QStringLiteral("QUELMAR_BENCH_PERIOD must be YYYY-MM"));
+    return Period{d.year(), d.month()};
+}
+
+ConnectionSettings settingsFromEnvironment()
+{
+    ConnectionSettings s;
+    s.protocol = QStringLiteral("postgresql-8");
+    s.hostName = qEnvironmentVariable("PGHOST");
+    s.port = qEnvironmentVariable("PGPORT").toInt();
+    s.user = qEnvironmentVariable("PGUSER");
+    s.password = qEnvironmentVariable("PGPASSWORD");
+    s.database = qEnvironmentVariable("PGDATABASE");
+    if (s.database.isEmpty())
+        throw Exception(QStringLiteral("set PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE"));
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+QString fingerprint(TZConnection& c)
+{
+    const PgResult r = c.execute(QString::fromLatin1(kFingerprint));
+    return r.text(0, 0) + QStringLiteral(" rows, md5 ") + r.text(0, 1);
+}
+
+int runBench(int rounds)
+{
+    QTextStream out(stdout);
+    // Hungarian regional settings: the demo's minimum stocks use a decimal comma.
+    platform::regional::setDecimalSeparator(QChar(u','));
+    const Period period = benchPeriod();
+
+    TZConnection conn;
+    conn.setObjectName(QStringLiteral("ZConnection1"));
+    conn.setSettings(settingsFromEnvironment());
+    conn.Connect();
+
+    TZQuery sellOut, indirect, stock, inventory, customers;
+    TZQuery* all[] = {&sellOut, &indirect, &stock, &inventory, &customers};
+    for (int i = 0; i < 5; ++i) {
+        all[i]->setObjectName(QStringLiteral("ZQuery%1").arg(i + 1));
+        all[i]->setConnection(&conn);
+    }
+    reports::setUpStock(stock);
+    reports::setUpInventory(inventory);
+    stock.BeforeOpen = [period](TDataSet& d) { reports::bindStockPeriod(d, period); };
+
+    TProgress_Form progress;
+    CollectionHooks hooks;
+    setProgressHooks(hooks, progress);
+    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
+    CollectionRun run(conn, sellOut, indirect, stock, inventory, customers, hooks);
+
+    // The stock statement with its parameters, for the server-side variant.
+    reports::bindStockPeriod(stock, period);
+    const QString serverInsert = QString::fromLatin1(kServerInsert).arg(stock.Params().positionalText());
+    const QList<QVariant> serverParams = stock.Params().values();
+
+    out << "period " << period.fileNamePart() << ", database " << conn.settings().database << "\n";
+    std::vector<double> client, server;
+    QString clientPrint, serverPrint;
+    for (int round = 1; round <= rounds; ++round) {
+        progress.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        run.rebuildInventory();
+        client.push_back(t.nsecsElapsed() / 1e9);
+        progress.hide();
+        clientPrint = fingerprint(conn);
+
+        t.start();
+        {
+            TransactionGuard tx(conn);
+            conn.execute(QStringLiteral("DELETE FROM _quelmar_inventory;"));
+            conn.execute(serverInsert, serverParams);
+            tx.commit();
+        }
+        server.push_back(t.nsecsElapsed() / 1e9);
+        serverPrint = fingerprint(conn);
+
+        out << QStringLiteral("round %1: run %2 s, server %3 s\n")
+                   .arg(round)
+                   .arg(client.back(), 0, 'f', 3)
+                   .arg(server.back(), 0, 'f', 3);
+        out.flush();
+    }
+    const double c = median(client), s = median(server);
+    out << "rows: " << stock.RecordCount() << "\n";
+    out << "table after the run:    " << clientPrint << "\n";
+    out << "table after the server: " << serverPrint << "\n";
+    out << QStringLiteral("median: run %1 s, server %2 s, ratio %3 (target at most 5)\n")
+               .arg(c, 0, 'f', 3)
+               .arg(s, 0, 'f', 3)
+               .arg(s > 0 ? c / s : 0.0, 0, 'f', 2);
+    if (clientPrint != serverPrint) {
+        out << "the two tables differ: the two variants did not do the same work\n";
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    try {
+        return runBench(rounds);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "rebuild_bench: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A report value holds a character that Windows-1250 cannot represent. The
+// export stops rather than write a substitute; the message tells the clerk
+// where the character is so the data can be corrected.
+
+#include "db/Errors.h"
+
+class EReportTextError : public Exception {
+public:
+    // row: the 1-based data row (the header not counted); column: its header name.
+    EReportTextError(const QString& fileName, int row, const QString& column, char32_t character);
+    QString className() const override { return QStringLiteral("EReportTextError"); }
+
+    const QString& fileName() const { return fileName_; }
+    int row() const { return row_; }
+    const QString& column() const { return column_; }
+    char32_t character() const { return character_; }
+
+private:
+    QString fileName_;
+    int row_;
+    QString column_;
+    char32_t character_;
+};

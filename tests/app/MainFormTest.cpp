@@ -1,0 +1,158 @@
+#include "WindowFixture.h"
+
+#include "app/StartupFailure.h"
+#include "db/Connection.h"
+#include "db/ZDataset.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/SpinEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+struct PeriodCase {
+    QDateTime now;
+    int year, month;
+};
+
+TEST(PeriodTest, FifteenDaysBackAndTheMonthsLastDay)
+{
+    const PeriodCase cases[] = {
+        {QDateTime(QDate(2025, 1, 10), QTime(12, 0)), 2024, 12},
+        {QDateTime(QDate(2025, 3, 15), QTime(0, 0)), 2025, 2},
+        {QDateTime(QDate(2025, 3, 15), QTime(23, 59)), 2025, 2},
+        {QDateTime(QDate(2025, 3, 16), QTime(0, 0)), 2025, 3},
+    };
+    for (const auto& c : cases) {
+        const Period p = Period::fifteenDaysBefore(c.now);
+        EXPECT_EQ(p.year, c.year) << c.now.toString().toStdString();
+        EXPECT_EQ(p.month, c.month) << c.now.toString().toStdString();
+    }
+    EXPECT_EQ((Period{2023, 2}).reportDateText(), QStringLiteral("28/02/2023"));
+    EXPECT_EQ((Period{2024, 2}).reportDateText(), QStringLiteral("29/02/2024"));
+    EXPECT_EQ((Period{2025, 12}).reportDateText(), QStringLiteral("31/12/2025"));
+    EXPECT_EQ((Period{2025, 3}).fileNamePart(), QStringLiteral("2025_03"));
+}
+
+using MainFormTest = WindowTest;
+
+TEST_F(MainFormTest, ShowSetsTheStartState)
+{
+    open([](TForm1& f) { f.Now = [] { return QDateTime(QDate(2022, 6, 20), QTime(9, 0)); }; });
+    EXPECT_EQ(form->SpinEdit_ev->value(), 2023) << "a year before the range moves to its bound";
+    EXPECT_EQ(form->SpinEdit_ho->value(), 6);
+    EXPECT_TRUE(form->NaploMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Edit_kereses->text().isEmpty());
+    EXPECT_EQ(form->FSort.FSortField, QStringLiteral("sku"));
+    EXPECT_EQ(form->FSort.FSortMarker, smDown);
+    EXPECT_TRUE(form->ZQuery5->Active());
+    EXPECT_FALSE(form->ZQuery1->Active());
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_TRUE(form->FProgramDir.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFormTest, LayoutFollowsTheStoredPlaces)
+{
+    open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(form->size(), QSize(884, 555));
+    EXPECT_EQ(form->SpeedButton1->geometry(), QRect(661, 72, 215, 41));
+    EXPECT_EQ(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->SpinEdit_ev->geometry(), QRect(481, 90, 57, 22));
+    EXPECT_EQ(form->SpinEdit_ho->geometry(), QRect(554, 90, 37, 22));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Hónap:"));
+    EXPECT_EQ(form->Image1->pixmap().size(), QSize(950, 124));
+    EXPECT_EQ(form->PageControl1->geometry(), QRect(0, 125, 884, 389));
+    const QStringList captions = {QStringLiteral("Eladás"), QStringLiteral("Indirekt eladás"),
+                                  QStringLiteral("Készlet"), QStringLiteral("Indirekt partner")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form->PageControl1->tabText(i), captions[i]);
+    for (const char* name : {"ZConnection1", "ZQuery1", "ZQuery5", "DataSource4", "RxDBGrid3", "DBNavigator1",
+                             "Edit_kereses", "NaploMemo", "BitBtn1", "Panel1", "Panel2", "Panel3"})
+        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(MainFormTest, FailedShowKeepsTheStoredTextsAndReportsTheError)
+{
+    TestDatabase::shared().exec(QStringLiteral("ALTER TABLE _quelmar_customer_indirekt RENAME TO hidden_customers"));
+    open([](TForm1& f) { f.findChild<TZQuery*>(QStringLiteral("ZQuery5"))->setPingServerTimeout(1); });
+    TestDatabase::shared().exec(QStringLiteral("ALTER TABLE hidden_customers RENAME TO _quelmar_customer_indirekt"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("_quelmar_customer_indirekt")));
+    EXPECT_TRUE(boxes[0].text.endsWith(QLatin1Char('.')));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Edit_kereses->text(), QStringLiteral("Edit_kereses"));
+    EXPECT_TRUE(form->FSort.FSortField.isEmpty());
+    EXPECT_EQ(form->FSort.FSortMarker, smNone);
+    EXPECT_FALSE(form->RxDBGrid3->columnsFollowDataSet());
+}
+
+TEST_F(MainFormTest, StartupConnectFailureEndsWithExitCodeOne)
+{
+    DeploymentSettings bad = deployment();
+    bad.connection.port = 1; // nothing listens there
+    try {
+        TForm1 f(bad);
+        FAIL() << "the window was created";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
+        EXPECT_EQ(reportStartupFailure(e.className(), e.message()), 1);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Application Error"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Exception EZSQLException in module ")));
+}
+
+TEST_F(MainFormTest, IndirectCustomersAreEditedThroughGridAndNavigator)
+{
+    TestDatabase::shared().exec(QStringLiteral("DELETE FROM _quelmar_customer_indirekt"));
+    open();
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    TZQuery* q = form->ZQuery5;
+    q->Append();
+    q->FieldByName(QStringLiteral("adoszam")).setAsString(QStringLiteral("12345678-2-42"));
+    q->FieldByName(QStringLiteral("nev")).setAsString(QStringLiteral("Őrség Kft."));
+    auto* post = form->DBNavigator1->findChild<QToolButton*>(QStringLiteral("nbPost"));
+    ASSERT_NE(post, nullptr);
+    post->click();
+    EXPECT_EQ(q->State(), dsBrowse);
+    auto conn = TestDatabase::shared().connect();
+    conn->Connect();
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT nev FROM _quelmar_customer_indirekt WHERE adoszam='12345678-2-42'"))
+                  .text(0, 0),
+              QStringLiteral("Őrség Kft."));
+
+    auto* del = form->DBNavigator1->findChild<QToolButton*>(QStringLiteral("nbDelete"));
+    ASSERT_NE(del, nullptr);
+    boxes.clear();
+    del->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, QStringLiteral("Delete record?"));
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT count(*) FROM _quelmar_customer_indirekt")).text(0, 0),
+              QStringLiteral("0"));
+}
+
+TEST_F(MainFormTest, EnterMovesTheFocusLikeTabAndNeverReachesTheControl)
+{
+    open();
+    form->activateWindow();
+    form->NaploMemo->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(form->NaploMemo, Qt::Key_Return);
+    EXPECT_EQ(form->NaploMemo->toPlainText(), QString()) << "no line break typed";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->BitBtn1));
+    QTest::keyClick(static_cast<QWidget*>(form->BitBtn1), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->NaploMemo));
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The export of the three files from the window's lists: order, names, bytes,
+// the pending inventory correction, and a second run replacing the files.
+
+#include "ExportFixture.h"
+
+#include "export/ReportExport.h"
+#include "platform/RegionalSettings.h"
+
+namespace exporttest {
+namespace {
+
+using ReportExportTest = ExportTest;
+
+TEST_F(ReportExportTest, WritesTheThreeFilesFromTheListsAsTheyStand)
+{
+    platform::ScopedRegionalSettings hungarian(u',', u':');
+    Lists lists = collectMarch();
+    // A correction typed into the grid but not yet confirmed.
+    ASSERT_TRUE(lists.inventory->Locate(QStringLiteral("sku"), QStringLiteral("ABC-1")));
+    lists.inventory->Edit();
+    lists.inventory->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("0,25"));
+
+    std::vector<int> tabs;
+    exportReports({programDir(), kMarch2025, lists.all(), [&](int i) { tabs.push_back(i); }});
+
+    EXPECT_EQ(tabs, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(listing(), (QStringList{QStringLiteral("7300048126_Indirect_2025_03.csv"),
+                                      QStringLiteral("7300048126_Inventory_2025_03.csv"),
+                                      QStringLiteral("7300048126_SellOut_2025_03.csv")}));
+    EXPECT_EQ(bytesOf(fileName(0)), kSellOutFile);
+    EXPECT_EQ(bytesOf(fileName(1)), kIndirectFile);
+    // The correction is saved and written where the row stood in the list.
+    QByteArray inventory = kInventoryFile;
+    inventory.replace("ABC-1;;5;", "ABC-1;;0,25;");
+    EXPECT_EQ(bytesOf(fileName(2)), inventory);
+    EXPECT_EQ(qtyOf(QStringLiteral("ABC-1")), QStringLiteral("0.25"));
+    for (TDataSet* ds : lists.all()) {
+        EXPECT_TRUE(ds->Eof()) << ds->Name().toStdString();
+        EXPECT_EQ(ds->RecNo(), ds->RecordCount()) << ds->Name().toStdString();
+        EXPECT_EQ(ds->State(), dsBrowse) << ds->Name().toStdString();
+    }
+}
+
+TEST_F(ReportExportTest, ExportingAgainReplacesTheFiles)
+{
+    platform::ScopedRegionalSettings hungarian(u',', u':');
+    Lists lists = collectMarch();
+    const ExportJob job{programDir(), kMarch2025, lists.all(), {}};
+    exportReports(job);
+
+    lists.inventory->Close();
+    lists.inventory->setSQL(QStringLiteral("SELECT * FROM _quelmar_inventory WHERE sku = 'XAB-2'"));
+    lists.inventory->Open();
+    exportReports(job);
+
+    EXPECT_EQ(listing().size(), 3);
+    EXPECT_EQ(bytesOf(fileName(0)), kSellOutFile);
+    EXPECT_EQ(bytesOf(fileName(1)), kIndirectFile);
+    EXPECT_EQ(bytesOf(fileName(2)), QByteArray("DO_ID;DOPOS_ID;DO_CO;SKU;EAN;QTY;UOM;REP_DATE\r\n"
+                                               "7300048126;1;Hungary;XAB-2;;1,5;pcs;31/03/2025\r\n"));
+}
+
+TEST(ReportFileNames, CarryTheYearAndTheTwoDigitMonth)
+{
+    struct Case {
+        Period period;
+        const char* sellOut;
+        const char* indirect;
+        const char* inventory;
+    };
+    const Case cases[] = {
+        {{2025, 3}, "7300048126_SellOut_2025_03.csv", "7300048126_Indirect_2025_03.csv",
+         "7300048126_Inventory_2025_03.csv"},
+        {{2100, 12}, "7300048126_SellOut_2100_12.csv", "7300048126_Indirect_2100_12.csv",
+         "7300048126_Inventory_2100_12.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reportFileName(sellOutReport(), c.period), QLatin1String(c.sellOut));
+        EXPECT_EQ(reportFileName(indirectReport(), c.period), QLatin1String(c.indirect));
+        EXPECT_EQ(reportFileName(inventoryReport(), c.period), QLatin1String(c.inventory));
+    }
+    EXPECT_EQ(reportFilePath(QStringLiteral("prog") + QDir::separator(), sellOutReport(), {2025, 3}),
+              QStringLiteral("prog") + QDir::separator() + QStringLiteral("Export") + QDir::separator() +
+                  QStringLiteral("7300048126_SellOut_2025_03.csv"));
+}
+
+} // namespace
+} // namespace exporttest
