@@ -99,6 +99,9 @@ void TForm1::buildWindow()
     Label3->setGeometry(544, 93, 4, 13);
 
     for (QLabel* l : {Label1, Label3}) {
+        // Sized to their text like the originals, so a wider fallback face
+        // than Tahoma does not cut them.
+        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
         l->setAttribute(Qt::WA_TranslucentBackground);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);

@@ -1,0 +1,245 @@
+#include "collect/CollectionRun.h"
+
+#include "collect/CopyData.h"
+#include "collect/ExecSql.h"
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/Errors.h"
+#include "platform/NumberText.h"
+#include "platform/RegionalSettings.h"
+
+#include <exception>
+#include <set>
+
+namespace {
+
+constexpr int kDefaultPort = 5432;
+
+template <typename F, typename... Args>
+void call(const F& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+void reopen(TDataSet& ds)
+{
+    ds.Close();
+    ds.Open();
+}
+
+// Connections with a run in progress. Keyed by connection, not by run object,
+// since the window may build a new run for every click.
+std::set<const TZConnection*>& runningOn()
+{
+    static std::set<const TZConnection*> connections;
+    return connections;
+}
+
+// Busy for the life of the run, also when it fails.
+class BusyScope {
+public:
+    BusyScope(const TZConnection& c, const std::function<void(bool)>& setBusy)
+        : c_(c), setBusy_(setBusy)
+    {
+        runningOn().insert(&c_);
+        call(setBusy_, true);
+    }
+    ~BusyScope()
+    {
+        runningOn().erase(&c_);
+        try {
+            call(setBusy_, false);
+        } catch (...) {
+            // The run's own error, if any, is the one to report.
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    const TZConnection& c_;
+    const std::function<void(bool)>& setBusy_;
+};
+
+// Once shown, the progress window goes away again however the run ends.
+class ProgressWindowScope {
+public:
+    explicit ProgressWindowScope(const CollectionHooks& h) : h_(h) {}
+    ~ProgressWindowScope()
+    {
+        if (!shown_)
+            return;
+        try {
+            call(h_.hideProgress);
+        } catch (...) {
+        }
+    }
+    void show()
+    {
+        shown_ = true;
+        call(h_.showProgress);
+    }
+    void hide()
+    {
+        shown_ = false;
+        call(h_.hideProgress);
+    }
+    ProgressWindowScope(const ProgressWindowScope&) = delete;
+    ProgressWindowScope& operator=(const ProgressWindowScope&) = delete;
+
+private:
+    const CollectionHooks& h_;
+    bool shown_ = false;
+};
+
+// Inserts are queued while the table is filled. A failure drops what is
+// queued (closing the list: its rows were never written) before caching goes
+// off, since turning it off would send them.
+class CachedInsertsScope {
+public:
+    explicit CachedInsertsScope(TDataSet& ds) : ds_(ds), exceptionsAtStart_(std::uncaught_exceptions())
+    {
+        ds_.setCachedUpdates(true);
+    }
+    ~CachedInsertsScope()
+    {
+        try {
+            if (std::uncaught_exceptions() > exceptionsAtStart_ || ds_.PendingInsertCount() > 0)
+                ds_.Close();
+            ds_.setCachedUpdates(false);
+        } catch (...) {
+        }
+    }
+    CachedInsertsScope(const CachedInsertsScope&) = delete;
+    CachedInsertsScope& operator=(const CachedInsertsScope&) = delete;
+
+private:
+    TDataSet& ds_;
+    int exceptionsAtStart_;
+};
+
+} // namespace
+
+int collectionPort(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok, 10);
+    return ok && port > 0 ? port : kDefaultPort;
+}
+
+CollectionRun::CollectionRun(TZConnection& connection, TDataSet& sellOut, TDataSet& indirect,
+                             TDataSet& stock, TDataSet& inventory, TDataSet& customers,
+                             CollectionHooks hooks, QObject* owner)
+    : connection_(connection), sellOut_(sellOut), indirect_(indirect), stock_(stock),
+      inventory_(inventory), customers_(customers), hooks_(std::move(hooks)), owner_(owner)
+{
+}
+
+bool CollectionRun::running() const { return runningOn().count(&connection_) > 0; }
+
+void CollectionRun::run()
+{
+    // pumpMessages may deliver a second click on the button.
+    if (running())
+        return;
+    BusyScope busy(connection_, hooks_.setBusy);
+
+    call(hooks_.readIniFile); // its result does not matter: the run goes on
+    reconnect();
+
+    ProgressWindowScope window(hooks_);
+    call(hooks_.setProgressText, QStringLiteral("\"Sell Out\" előkészítés"));
+    call(hooks_.duckInit, 2);
+    window.show();
+    reopen(sellOut_);
+    call(hooks_.duckRepaint, 2);
+
+    call(hooks_.setProgressText, QStringLiteral("\"Indirect report\" előkészítés"));
+    call(hooks_.duckInit, 2);
+    reopen(indirect_);
+    call(hooks_.duckRepaint, 2);
+
+    call(hooks_.clearFilter);
+    if (hooks_.confirmRebuild && hooks_.confirmRebuild())
+        rebuildInventory();
+
+    reopen(inventory_);
+    call(hooks_.applyEditRule);
+    window.hide();
+    reopen(customers_);
+}
+
+void CollectionRun::reconnect()
+{
+    const TavolixDbSettings v = hooks_.connectionValues ? hooks_.connectionValues() : TavolixDbSettings{};
+    connection_.Disconnect(); // closes every list on the connection
+    connection_.setLibraryLocation(QString());
+    connection_.setDatabase(v.FDbDatabase);
+    connection_.setHostName(v.FDbHost);
+    connection_.setProtocol(v.FDbProtocol);
+    connection_.setUser(v.FDbUser);
+    connection_.setPassword(v.FDbPassword);
+    connection_.setPort(collectionPort(v.FDbPort));
+    connection_.Connect();
+}
+
+void CollectionRun::requireTransaction() const
+{
+    // A server check that had to reset or reconnect the session has dropped the
+    // transaction with it (and the DELETE too); rows sent now would commit one
+    // by one.
+    if (!connection_.InTransaction())
+        throw EDatabaseError(QStringLiteral(
+            "Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; "
+            "a tábla változatlan maradt."));
+}
+
+void CollectionRun::rebuildInventory()
+{
+    TransactionGuard transaction(connection_);
+    ExecSQL(connection_, owner_, QStringLiteral("DELETE FROM _quelmar_inventory;"));
+
+    call(hooks_.setProgressText, QStringLiteral("\"Inventory\" előkészítés"));
+    call(hooks_.duckInit, 2);
+    reopen(stock_);
+    call(hooks_.duckRepaint, 2);
+    call(hooks_.pumpMessages);
+
+    call(hooks_.setProgressText, QStringLiteral("\"Inventory\" tábla létrehozása"));
+    call(hooks_.duckInit, stock_.RecordCount()); // every row is already fetched
+    call(hooks_.pumpMessages);
+
+    reopen(inventory_);
+    requireTransaction(); // the two opens above each ran a server check
+    CachedInsertsScope cached(inventory_);
+    TField& sourceQty = stock_.FieldByName(QStringLiteral("qty"));
+    TField& sourceMinimum = stock_.FieldByName(QStringLiteral("_min_keszlet"));
+    TField& targetQty = inventory_.FieldByName(QStringLiteral("_qty"));
+    TField& targetMinimum = inventory_.FieldByName(QStringLiteral("_min_keszlet"));
+
+    int row = 0;
+    stock_.First();
+    while (!stock_.Eof()) {
+        // Append rather than Insert: the same row reaches the table, but an
+        // insert at the cursor shifts every row held so far, each time.
+        inventory_.Append();
+        CopyData(stock_, inventory_, 0);
+        targetQty.setValue(sourceQty.AsFloat()); // a null reads as 0
+        targetMinimum.setValue(
+            platform::parseRegionalNumber(sourceMinimum.AsString(), platform::regional::decimalSeparator())
+                .value_or(0.0));
+        inventory_.Post(); // queued until the next batch goes out
+        call(hooks_.duckRepaint, ++row);
+        call(hooks_.pumpMessages);
+        if (inventory_.PendingInsertCount() >= collection::kInsertBatchRows) {
+            requireTransaction();
+            inventory_.ApplyUpdates();
+        }
+        stock_.Next();
+    }
+    requireTransaction();
+    inventory_.ApplyUpdates();
+    requireTransaction();
+    transaction.commit();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The collection run behind the button "Adatok legyűjtése": reconnect with the
+// ERP's settings, re-read the sell-out and indirect reports, and, when the
+// clerk agrees, rebuild the inventory working table from the stock query.
+//
+// The run talks to the window only through hooks, so it can be driven without
+// one. It binds nothing itself: each query's BeforeOpen does that.
+//
+// The rebuild is one transaction (the DELETE and every row commit together),
+// and its rows go to the server in batches; a failure anywhere in it leaves the
+// previous table as it was.
+
+#include "app/TavolixSettings.h"
+
+#include <QString>
+#include <functional>
+
+class QObject;
+class TDataSet;
+class TZConnection;
+
+struct CollectionHooks {
+    std::function<void()> readIniFile;                   // the window's ReadIniFile
+    std::function<TavolixDbSettings()> connectionValues; // FDbHost ... FDbPort after it
+    // The progress window: its text, DuckInit, DuckRepaint, showing and hiding.
+    std::function<void(const QString&)> setProgressText;
+    std::function<void(int)> duckInit;
+    std::function<void(int)> duckRepaint;
+    std::function<void()> showProgress;
+    std::function<void()> hideProgress;
+    std::function<void()> clearFilter;    // empties the inventory filter box
+    std::function<bool()> confirmRebuild; // the Yes/No question; true for Yes
+    std::function<void()> pumpMessages;
+    std::function<void()> applyEditRule;  // only qty editable in the inventory grid
+    std::function<void(bool)> setBusy;    // true at the start, false at the end
+};
+
+namespace collection {
+inline constexpr const char* kConfirmQuestion = "Felülírjam az utolsó készletlegyűjtést?";
+inline constexpr const char* kConfirmTitle = "Készlet tábla törlés jóváhagyása";
+// Rows sent to the server per batch while the working table is filled.
+inline constexpr int kInsertBatchRows = 500;
+} // namespace collection
+
+// The port to connect to: the text as a decimal integer; 5432 when it is not
+// one or is not above 0.
+int collectionPort(const QString& text);
+
+class CollectionRun {
+public:
+    // sellOut .. customers are ZQuery1 .. ZQuery5. owner becomes the parent of
+    // the one-off statement query.
+    CollectionRun(TZConnection& connection, TDataSet& sellOut, TDataSet& indirect, TDataSet& stock,
+                  TDataSet& inventory, TDataSet& customers, CollectionHooks hooks,
+                  QObject* owner = nullptr);
+
+    // The whole run. Errors pass on; the progress window is hidden and busy
+    // ended on every way out. A call while a run is in progress on the same
+    // connection (a click delivered by pumpMessages) does nothing.
+    void run();
+    bool running() const;
+
+    // Rebuilding the working table alone (the run's step after a Yes): delete
+    // every row and fill it from the stock query, all in one transaction. Needs
+    // a connected session and no transaction open.
+    void rebuildInventory();
+
+private:
+    void reconnect();
+    void requireTransaction() const;
+
+    TZConnection& connection_;
+    TDataSet& sellOut_;
+    TDataSet& indirect_;
+    TDataSet& stock_;
+    TDataSet& inventory_;
+    TDataSet& customers_;
+    CollectionHooks hooks_;
+    QObject* owner_;
+};

@@ -1,0 +1,139 @@
+// CopyData: which fields of the source's current row reach the target's edit
+// buffer, and when a field counts as changed.
+
+#include "collect/CopyData.h"
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct CopyCase {
+    const char* name;
+    const char* source; // one row; column names as the server returns them
+    int copyKey;
+    // The target row after the copy (memo stays null); a null note is nullptr.
+    int kod;
+    const char* nameValue;
+    double qty;
+    const char* note;
+    double minimum;
+    bool modified;
+    bool keyRequiredAfter;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+// The target row before every copy: kod 1, name 'old', qty 2, note 'keep',
+// _min_keszlet 9, memo null.
+const CopyCase kCases[] = {
+    {"NamesMatchWithoutRegardToCase", "SELECT 'new'::text AS \"NAME\", 3.5::float8 AS \"Qty\"", 0,
+     1, "new", 3.5, "keep", 9, true, true},
+    {"MinKeszletIsSkipped", "SELECT 7::float8 AS \"_MIN_Keszlet\"", 0,
+     1, "old", 2, "keep", 9, false, true},
+    {"KeySkippedWithFlag0", "SELECT 42 AS kod", 0, 1, "old", 2, "keep", 9, false, false},
+    {"KeySkippedWithFlag2", "SELECT 42 AS \"KOD\"", 2, 1, "old", 2, "keep", 9, false, false},
+    {"KeyCopiedWithFlag1", "SELECT 42 AS kod", 1, 42, "old", 2, "keep", 9, true, false},
+    {"FieldMissingInTargetIsSkipped", "SELECT 'x'::text AS absent, 'n2'::text AS name", 0,
+     1, "n2", 2, "keep", 9, true, true},
+    {"NullClearsAValue", "SELECT NULL::text AS note", 0, 1, "old", 2, nullptr, 9, true, true},
+    {"EqualValuesAreNotWritten", "SELECT 'old'::text AS name, 2::float8 AS qty, 'keep'::text AS note", 0,
+     1, "old", 2, "keep", 9, false, true},
+    {"NullOverNullIsNotWritten", "SELECT NULL::text AS memo", 0, 1, "old", 2, "keep", 9, false, true},
+    {"IntegerEqualToFloatIsNotWritten", "SELECT 2 AS qty", 0, 1, "old", 2, "keep", 9, false, true},
+    {"TextCutToTargetWidth", "SELECT 'abcdefgh'::text AS name", 0, 1, "abcde", 2, "keep", 9, true, true},
+};
+
+class CopyDataTest : public ::testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        conn = TestDatabase::shared().connect();
+        conn->Connect();
+        conn->execute(QStringLiteral(
+            "DROP TABLE IF EXISTS copy_target;"
+            "CREATE TABLE copy_target (kod integer PRIMARY KEY, name varchar(5), qty double precision,"
+            " note varchar(10), _min_keszlet double precision, memo varchar(10));"
+            "INSERT INTO copy_target VALUES (1, 'old', 2, 'keep', 9, NULL)"));
+        target.setObjectName(QStringLiteral("ZQuery4"));
+        target.setConnection(conn.get());
+        target.setSQL(QStringLiteral("SELECT * FROM copy_target ORDER BY kod"));
+        target.addField({QStringLiteral("kod"), TFieldType::Integer, 0, false, false, true});
+        target.addField({QStringLiteral("name"), TFieldType::String, 5});
+        target.addField({QStringLiteral("qty"), TFieldType::Float});
+        target.addField({QStringLiteral("note"), TFieldType::String, 10});
+        target.addField({QStringLiteral("_min_keszlet"), TFieldType::Float});
+        target.addField({QStringLiteral("memo"), TFieldType::String, 10});
+        source.setObjectName(QStringLiteral("ZQuery3"));
+        source.setConnection(conn.get());
+    }
+
+    std::unique_ptr<TZConnection> conn;
+    TDataSet target;
+    TDataSet source;
+};
+
+TEST_P(CopyDataTest, CopiesByTheRules)
+{
+    const CopyCase& c = GetParam();
+    source.setSQL(QString::fromUtf8(c.source));
+    source.Open();
+    target.Open();
+    target.Edit();
+
+    CopyData(source, target, c.copyKey);
+
+    auto field = [&](const char* n) -> TField& { return target.FieldByName(QLatin1String(n)); };
+    EXPECT_EQ(field("kod").AsInteger(), c.kod);
+    EXPECT_EQ(field("name").AsString(), QString::fromUtf8(c.nameValue));
+    EXPECT_DOUBLE_EQ(field("qty").AsFloat(), c.qty);
+    if (c.note)
+        EXPECT_EQ(field("note").Value(), QVariant(QString::fromUtf8(c.note)));
+    else
+        EXPECT_TRUE(field("note").IsNull());
+    EXPECT_DOUBLE_EQ(field("_min_keszlet").AsFloat(), c.minimum);
+    EXPECT_TRUE(field("memo").IsNull());
+    EXPECT_EQ(target.Modified(), c.modified);
+    EXPECT_EQ(field("kod").Required(), c.keyRequiredAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyDataTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The collection run's use: a new row filled from a row of another shape,
+// then posted.
+TEST(CopyDataInsert, FillsANewRowThatPostsWithoutItsKey)
+{
+    REQUIRE_TEST_SERVER();
+    auto conn = TestDatabase::shared().connect();
+    conn->Connect();
+    conn->execute(QStringLiteral(
+        "DROP TABLE IF EXISTS copy_insert;"
+        "CREATE TABLE copy_insert (kod integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"
+        " sku varchar(3), qty double precision, rest varchar(5))"));
+    TDataSet source;
+    source.setConnection(conn.get());
+    source.setSQL(QStringLiteral("SELECT 'ABCD'::text AS sku, 4.25::float8 AS qty, NULL::text AS rest, 1 AS other"));
+    source.Open();
+    TDataSet target;
+    target.setConnection(conn.get());
+    target.setSQL(QStringLiteral("SELECT * FROM copy_insert"));
+    target.Open();
+    target.Insert();
+    CopyData(source, target, 0);
+    target.Post();
+
+    const PgResult r = conn->execute(QStringLiteral("SELECT sku, qty, rest IS NULL, kod IS NOT NULL FROM copy_insert"));
+    ASSERT_EQ(r.rows(), 1);
+    EXPECT_EQ(r.text(0, 0), QStringLiteral("ABC"));
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("4.25"));
+    EXPECT_EQ(r.text(0, 2), QStringLiteral("t"));
+    EXPECT_EQ(r.text(0, 3), QStringLiteral("t"));
+}
+
+} // namespace
