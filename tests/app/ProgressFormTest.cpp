@@ -62,8 +62,8 @@ TEST(ProgressForm, DuckRepaintFillsAndPaintsAtOnce)
     EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(form.ProgressBar->value(), form.ProgressBar->maximum());
 
-    // The same for each step of a longer bar.
-    form.DuckInit(3);
+    // Every step paints, also one too small to move the bar by a pixel.
+    form.DuckInit(100000);
     for (int k = 1; k <= 3; ++k) {
         const int paintsBefore = counter.paints;
         form.DuckRepaint(k);

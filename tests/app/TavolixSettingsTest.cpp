@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -81,6 +82,8 @@ struct ContentCase {
     const char* file; // UTF-8 here, written as Windows-1250
     TavolixDbSettings expected;
 };
+
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 
 class TavolixIniContentTest : public TavolixIniTest, public ::testing::WithParamInterface<ContentCase> {
 };
