@@ -285,6 +285,9 @@ void TForm1::buildLists()
     RxDBGrid4->setColumns(columns({{"adoszam", 0}, {"nev", 0}}));
 
     RxDBGrid3->setTitleButtons(true);
+    // A row that can only receive a quantity can never be complete: the
+    // inventory list takes corrections and deletions, not new rows.
+    RxDBGrid3->setAllowInsert(false);
     RxDBGrid3->setClearDataFontStyle(true);
     RxDBGrid3->setEditorCharFilter(QStringLiteral("qty"), [](QChar c) {
         return qtyEditorAccepts(c, platform::regional::decimalSeparator());

@@ -604,7 +604,7 @@ void TDBGrid::reset()
 void TDBGrid::insertRow(bool append)
 {
     TDataSet* ds = DataSet();
-    if (isReadOnly() || !ds->CanModify() || (DataSource() && !DataSource()->Enabled()))
+    if (!allowInsert_ || isReadOnly() || !ds->CanModify() || (DataSource() && !DataSource()->Enabled()))
         return;
     if (!commitEditor())
         return;

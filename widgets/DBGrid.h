@@ -101,6 +101,9 @@ public:
     void setClearDataFontStyle(bool on);
     bool clearDataFontStyle() const { return clearDataFontStyle_; }
     void setConfirmDelete(bool on) { confirmDelete_ = on; }
+    // Whether Insert, and Down past the last row, start a new row.
+    void setAllowInsert(bool on) { allowInsert_ = on; }
+    bool allowInsert() const { return allowInsert_; }
     bool confirmDelete() const { return confirmDelete_; }
     void setTitleFont(const QFont& font);
     QFont titleFont() const { return titleFont_; }
@@ -188,6 +191,7 @@ private:
     bool titleButtons_ = false;
     bool clearDataFontStyle_ = false;
     bool confirmDelete_ = true;
+    bool allowInsert_ = true;
     bool titleFontSet_ = false;
     QFont titleFont_;
     QHash<QString, std::function<bool(QChar)>> charFilters_;
