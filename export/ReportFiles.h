@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <array>
 
-struct ReportFileSpec {
+struct ReportFileLayout {
     QString namePrefix; // "7300048126_SellOut_"
     QString header;     // the header line, columns joined by ";"
     QStringList fields; // one per column, in header order; matched without regard to case
@@ -16,13 +16,13 @@ struct ReportFileSpec {
     QStringList columnNames() const { return header.split(QLatin1Char(';')); }
 };
 
-const ReportFileSpec& sellOutReport();   // from ZQuery1
-const ReportFileSpec& indirectReport();  // from ZQuery2
-const ReportFileSpec& inventoryReport(); // from ZQuery4
+const ReportFileLayout& sellOutReport();   // from ZQuery1
+const ReportFileLayout& indirectReport();  // from ZQuery2
+const ReportFileLayout& inventoryReport(); // from ZQuery4
 // The three in the order they are written.
-const std::array<const ReportFileSpec*, 3>& reportFiles();
+const std::array<const ReportFileLayout*, 3>& reportFiles();
 
 // "7300048126_SellOut_2025_03.csv"
-QString reportFileName(const ReportFileSpec& spec, const Period& period);
+QString reportFileName(const ReportFileLayout& layout, const Period& period);
 // programDir (ending with the platform separator) + "Export" + separator + name.
-QString reportFilePath(const QString& programDir, const ReportFileSpec& spec, const Period& period);
+QString reportFilePath(const QString& programDir, const ReportFileLayout& layout, const Period& period);

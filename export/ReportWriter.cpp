@@ -28,22 +28,22 @@ void appendValue(QString& line, const TField& field, QChar decimalSeparator)
 
 } // namespace
 
-void writeReportFile(const QString& path, const ReportFileSpec& spec, TDataSet& ds)
+void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds)
 {
     ds.First();
 
     std::vector<const TField*> fields;
-    fields.reserve(size_t(spec.fields.size()));
-    for (const QString& name : spec.fields)
+    fields.reserve(size_t(layout.fields.size()));
+    for (const QString& name : layout.fields)
         fields.push_back(&ds.FieldByName(name));
-    const QStringList columns = spec.columnNames();
-    Q_ASSERT(columns.size() == spec.fields.size());
+    const QStringList columns = layout.columnNames();
+    Q_ASSERT(columns.size() == layout.fields.size());
     const QChar decimalSeparator = platform::regional::decimalSeparator();
 
     ReportSink sink(path);
     QByteArray buffer;
     buffer.reserve(kChunkBytes + 4096);
-    buffer += platform::toCp1250(spec.header);
+    buffer += platform::toCp1250(layout.header);
     buffer += "\r\n";
 
     QString line;

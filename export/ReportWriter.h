@@ -17,4 +17,4 @@
 
 class TDataSet;
 
-void writeReportFile(const QString& path, const ReportFileSpec& spec, TDataSet& ds);
+void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds);

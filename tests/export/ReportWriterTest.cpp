@@ -13,14 +13,14 @@ using ReportWriterTest = ExportTest;
 
 TEST_F(ReportWriterTest, AnEmptyListGivesTheHeaderLineAlone)
 {
-    for (const ReportFileSpec* spec : reportFiles()) {
+    for (const ReportFileLayout* layout : reportFiles()) {
         QStringList columns;
-        for (const QString& field : spec->fields)
+        for (const QString& field : layout->fields)
             columns << QStringLiteral("''::text AS \"%1\"").arg(field);
         auto q = query(QStringLiteral("ZQuery1"), QStringLiteral("SELECT %1 WHERE false").arg(columns.join(u',')));
         q->Open();
-        writeReportFile(exportPath(QStringLiteral("empty.csv")), *spec, *q);
-        EXPECT_EQ(bytesOf(QStringLiteral("empty.csv")), spec->header.toLatin1() + "\r\n");
+        writeReportFile(exportPath(QStringLiteral("empty.csv")), *layout, *q);
+        EXPECT_EQ(bytesOf(QStringLiteral("empty.csv")), layout->header.toLatin1() + "\r\n");
     }
 }
 
