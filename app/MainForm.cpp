@@ -390,6 +390,7 @@ void TForm1::SpeedButton1Click()
     };
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.applyEditRule = [this] {
+        DataSource3->setDataSet(ZQuery4);
         FEditRuleApplied = true;
         applyEditRule();
     };
@@ -407,6 +408,15 @@ void TForm1::applyEditRule()
 void TForm1::setBusy(bool busy)
 {
     collecting_ = busy;
+    // The inventory grid lets go of its list while the run fills it row by
+    // row: following every new row would cost a repaint per row.
+    if (busy) {
+        DataSource3->setDataSet(nullptr);
+    } else if (DataSource3->DataSet() != ZQuery4) {
+        DataSource3->setDataSet(ZQuery4);
+        if (FEditRuleApplied)
+            applyEditRule();
+    }
     BitBtn1->setEnabled(!busy);
     DBNavigator1->setEnabled(!busy);
     for (TDBGrid* g : {RxDBGrid1, RxDBGrid2, RxDBGrid3, RxDBGrid4})
