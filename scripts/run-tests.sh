@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 
-port="${QUELMAR_TEST_PORT:-55432}"
+port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
 dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)"
 cleanup() { scripts/test-db.sh stop "$dir" >/dev/null 2>&1 || true; }
 trap cleanup EXIT

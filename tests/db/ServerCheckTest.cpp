@@ -170,7 +170,9 @@ class OwnServer {
 public:
     OwnServer()
     {
-        port_ = 57000 + int(QCoreApplication::applicationPid() % 1000);
+        // Below the ephemeral range: the cycle's rapid connects to a port in
+        // that range can end up connected to themselves and hold the port.
+        port_ = 23000 + int(QCoreApplication::applicationPid() % 1000);
         ok_ = script({QStringLiteral("start"), dir_.path(), QString::number(port_)});
     }
     ~OwnServer() { script({QStringLiteral("stop"), dir_.path()}); }
