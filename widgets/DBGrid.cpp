@@ -415,8 +415,22 @@ void TDBGrid::followDataSet()
     if (cellEditor() && editIndex_.row() != row)
         discardEditor();
     syncing_ = true;
+    // Code may walk thousands of rows in one go (the export does): scroll once,
+    // when control is back in the event loop, rather than at every row - each
+    // scroll asks the window system where the mouse is.
+    const bool autoScrolling = hasAutoScroll();
+    setAutoScroll(false);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    setAutoScroll(autoScrolling);
     syncing_ = false;
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            scrollPending_ = false;
+            if (currentIndex().isValid())
+                scrollTo(currentIndex());
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TDBGrid::moveRows(int delta)

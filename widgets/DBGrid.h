@@ -186,6 +186,7 @@ private:
     QPersistentModelIndex editIndex_;
     bool syncing_ = false;         // following the dataset: no posting
     bool moving_ = false;          // moving the dataset for the user
+    bool scrollPending_ = false;   // a scroll to the followed row is queued
     int reporting_ = 0;            // an error box is up: editor events wait
     int wheelRest_ = 0;            // wheel movement short of a whole notch
     bool titleButtons_ = false;

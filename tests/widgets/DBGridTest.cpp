@@ -504,6 +504,7 @@ TEST_F(GridTest, LargeListReadsOnlyTheRowsItShows)
     ASSERT_EQ(grid->gridModel()->rowCount(), 100000);
     ds->Last();
     EXPECT_EQ(grid->currentIndex().row(), 99999);
+    QCoreApplication::processEvents(); // the grid scrolls to a followed row once back in the event loop
     rowsDrawn.clear();
     grid->grab();
     EXPECT_TRUE(rowsDrawn.count(99999));
