@@ -63,8 +63,11 @@ void TProgress_Form::DuckInit(int max)
 
 void TProgress_Form::DuckRepaint(int position)
 {
+    // QProgressBar repaints at once, without waiting for the event loop,
+    // whenever the new position changes what it shows. A step too small to
+    // move the bar by a pixel is not painted: under X every immediate paint is
+    // a round trip, and a run makes one step per row.
     ProgressBar->setValue(position);
-    ProgressBar->repaint();
 }
 
 void TProgress_Form::setVisible(bool visible)
