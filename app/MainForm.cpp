@@ -500,7 +500,8 @@ bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modi
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!widget || widget->window() != this)
         return false;
-    if (QApplication::focusWidget() == Edit_kereses) {
+    // A key goes to the control that has the focus.
+    if (widget == Edit_kereses) {
         dialogs::guarded(this, [this] { Frissit(); });
         return true;
     }

@@ -173,6 +173,26 @@ TEST_F(WindowFlowTest, ARefusedCorrectionKeepsTheWindowOpenWithTheRowInEdit)
     form->ZQuery4->Cancel();
 }
 
+TEST_F(WindowFlowTest, EnterInTheFilterBoxReopensTheListWithTheTypedFilter)
+{
+    open();
+    collect(2025, 3);
+    const int all = form->ZQuery4->RecordCount();
+    ASSERT_GT(all, 1);
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    QApplication::setActiveWindow(form.get());
+    form->Edit_kereses->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(form->Edit_kereses, QStringLiteral("no such item"));
+    EXPECT_EQ(form->ZQuery4->RecordCount(), all) << "typing alone changes nothing";
+    QTest::keyClick(form->Edit_kereses, Qt::Key_Return);
+    EXPECT_EQ(form->ZQuery4->RecordCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->Edit_kereses));
+    form->Edit_kereses->clear();
+    QTest::keyClick(form->Edit_kereses, Qt::Key_Enter);
+    EXPECT_EQ(form->ZQuery4->RecordCount(), all);
+}
+
 TEST_F(WindowFlowTest, TheInventoryGridOffersNoNewRows)
 {
     open();
