@@ -45,13 +45,8 @@ for v in DEMO_PORT DEMO_ITEMS DEMO_MONTHS DEMO_LINES; do
     case "${!v}" in ''|*[!0-9]*) die "QUELMAR_$v must be a whole number: '${!v}'" ;; esac
 done
 
-find_psql() {
-    local d
-    for d in "$(pg_config --bindir 2>/dev/null || true)" /usr/lib/postgresql/15/bin; do
-        if [ -n "$d" ] && [ -x "$d/psql" ]; then printf '%s\n' "$d/psql"; return 0; fi
-    done
-    command -v psql || return 1
-}
+# shellcheck source=scripts/pg-common.sh
+. "$HERE/pg-common.sh"
 
 start_server() {
     "$HERE/pg-cluster.sh" start "$DEMO_DIR" "$DEMO_PORT"

@@ -33,13 +33,8 @@ EOF
     exit 2
 }
 
-find_psql() {
-    local d
-    for d in "$(pg_config --bindir 2>/dev/null || true)" /usr/lib/postgresql/15/bin; do
-        if [ -n "$d" ] && [ -x "$d/psql" ]; then printf '%s\n' "$d/psql"; return 0; fi
-    done
-    command -v psql || return 1
-}
+# shellcheck source=scripts/pg-common.sh
+. "$HERE/pg-common.sh"
 
 cmd_start() {
     [ "$#" -eq 2 ] || usage
