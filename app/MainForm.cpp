@@ -301,12 +301,6 @@ void TForm1::buildLists()
     connect(RxDBGrid3, &TDBGrid::titleBtnClick, this, [this](int column, TField* field) {
         dialogs::guarded(this, [&] { RxDBGrid3TitleBtnClick(column, field); });
     });
-    // The edit rule holds across every reopen, since reopening rebuilds the
-    // grid's columns.
-    connect(ZQuery4, &TDataSet::opened, this, [this] {
-        if (FEditRuleApplied)
-            applyEditRule();
-    });
 }
 
 Period TForm1::period() const
@@ -356,7 +350,7 @@ bool TForm1::ReadIniFile()
     if (outcome.ok)
         return true;
     DialogRequest box;
-    box.title = QStringLiteral("Betöltési hiba");
+    box.title = tavolixIniErrorTitle();
     box.text = outcome.errorText;
     box.icon = QMessageBox::NoIcon;
     box.buttons = QMessageBox::Ok;
@@ -373,16 +367,12 @@ void TForm1::SpeedButton1Click()
     CollectionHooks hooks;
     hooks.readIniFile = [this] { ReadIniFile(); };
     hooks.connectionValues = [this] { return FDb; };
-    hooks.setProgressText = [this](const QString& t) { Progress_Form->Label_Fejresz->setText(t); };
-    hooks.duckInit = [this](int n) { Progress_Form->DuckInit(n); };
-    hooks.duckRepaint = [this](int n) { Progress_Form->DuckRepaint(n); };
-    hooks.showProgress = [this] { Progress_Form->show(); };
-    hooks.hideProgress = [this] { Progress_Form->hide(); };
+    setProgressHooks(hooks, *Progress_Form);
     hooks.clearFilter = [this] { Edit_kereses->clear(); };
     hooks.confirmRebuild = [this] {
         DialogRequest q;
-        q.title = QStringLiteral("Készlet tábla törlés jóváhagyása");
-        q.text = QStringLiteral("Felülírjam az utolsó készletlegyűjtést?");
+        q.title = QString::fromUtf8(collection::kConfirmTitle);
+        q.text = QString::fromUtf8(collection::kConfirmQuestion);
         q.icon = QMessageBox::NoIcon;
         q.buttons = QMessageBox::Yes | QMessageBox::No;
         q.defaultButton = QMessageBox::Yes;
@@ -391,7 +381,6 @@ void TForm1::SpeedButton1Click()
     hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.applyEditRule = [this] {
         DataSource3->setDataSet(ZQuery4);
-        FEditRuleApplied = true;
         applyEditRule();
     };
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
@@ -399,6 +388,8 @@ void TForm1::SpeedButton1Click()
     run.run();
 }
 
+// The grid keeps a column's read-only flag by field name, so the rule holds
+// across every reopen that rebuilds the columns.
 void TForm1::applyEditRule()
 {
     for (int c = 0; c < RxDBGrid3->columnCount(); ++c)
@@ -412,10 +403,8 @@ void TForm1::setBusy(bool busy)
     // row: following every new row would cost a repaint per row.
     if (busy) {
         DataSource3->setDataSet(nullptr);
-    } else if (DataSource3->DataSet() != ZQuery4) {
+    } else {
         DataSource3->setDataSet(ZQuery4);
-        if (FEditRuleApplied)
-            applyEditRule();
     }
     BitBtn1->setEnabled(!busy);
     DBNavigator1->setEnabled(!busy);

@@ -73,7 +73,6 @@ public:
     InventorySort FSort;   // FSortField, FSortMarker
     // The period the lists were last collected for (named in the report files).
     std::optional<Period> FCollectedPeriod;
-    bool FEditRuleApplied = false;
 
     Period period() const;
     // The local clock of the show step; tests replace it.

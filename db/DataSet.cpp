@@ -107,7 +107,7 @@ QString TDataSet::statementText() const { return sql_.join(QLatin1Char('\n')); }
 TParams& TDataSet::Params()
 {
     const QString text = statementText();
-    if (text != paramsParsedFrom_ || text.isEmpty()) {
+    if (text != paramsParsedFrom_) {
         params_.parse(text);
         paramsParsedFrom_ = text;
     }
@@ -317,6 +317,20 @@ bool TDataSet::Locate(const QString& fieldName, const QVariant& value)
         }
     }
     return false;
+}
+
+void TDataSet::ReopenKeepingRow()
+{
+    QVariant key;
+    if (Active()) {
+        CheckBrowseMode();
+        if (const TField* k = FindField(keyField_); k && current_ >= 0)
+            key = k->Value();
+    }
+    Close();
+    Open();
+    if (!key.isNull())
+        Locate(keyField_, key);
 }
 
 // ---- fields ----

@@ -90,6 +90,11 @@ public:
     // unchanged) when none does.
     bool Locate(const QString& fieldName, const QVariant& value);
 
+    // Posts a pending change (a refused post raises and leaves the dataset
+    // open and in edit), closes, opens again and returns to the row with the
+    // same key; when that row is gone the first row is current.
+    void ReopenKeepingRow();
+
     // Fields.
     int FieldCount() const { return int(fields_.size()); }
     TField& Fields(int i) const { return *fields_.at(size_t(i)); }

@@ -234,15 +234,7 @@ void TDBNavigator::BtnClick(Button b)
 
 void TDBNavigator::refresh()
 {
-    TDataSet* ds = dataSet_;
-    ds->CheckBrowseMode();
-    const QString keyName = ds->KeyField();
-    TField* key = keyName.isEmpty() ? nullptr : ds->FindField(keyName);
-    const QVariant keyValue = key && !ds->IsEmpty() ? key->Value() : QVariant();
-    ds->Close();
-    ds->Open();
-    if (!keyValue.isNull() && ds->FindField(keyName))
-        ds->Locate(keyName, keyValue);
+    dataSet_->ReopenKeepingRow();
 }
 
 void TDBNavigator::reportError(const Exception& e)
