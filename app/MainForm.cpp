@@ -338,8 +338,7 @@ void TForm1::FormShow()
     ZQuery5->Open();
     RxDBGrid3->setColumnsFollowDataSet(true);
     Edit_kereses->clear();
-    FSort.FSortMarker = smDown;
-    FSort.FSortField = QStringLiteral("sku");
+    FSort.windowShown();
     PageControl1->setCurrentWidget(TabSheet1);
 }
 
@@ -445,21 +444,19 @@ void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
 
 void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, SortMarker& marker, bool)
 {
-    if (!field || field->FieldName() != FSort.FSortField)
+    if (!field)
         return;
-    switch (FSort.FSortMarker) {
+    switch (FSort.markerFor(field->FieldName())) {
     case smDown: marker = SortMarker::Down; break;
     case smUp: marker = SortMarker::Up; break;
-    case smNone: marker = SortMarker::None; break;
+    case smNone: break; // not the sort column: the marker stays as the grid passed it
     }
 }
 
 void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellStyle& style)
 {
-    const InventoryCue cue = inventoryCue(ZQuery4->FieldByName(QStringLiteral("qty")).Value(),
-                                          ZQuery4->FieldByName(QStringLiteral("_qty")).Value(),
-                                          ZQuery4->FieldByName(QStringLiteral("_min_keszlet")).Value(),
-                                          state.selected || state.focused);
+    // The grid points the list at the row being drawn.
+    const InventoryCue cue = inventoryCue(*ZQuery4, state.selected || state.focused);
     style.clearFontStyle();
     style.strikeOut = cue.strikeOut;
     style.bold = cue.bold;
