@@ -4,6 +4,7 @@
 #include "app/ProgressForm.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
+#include "db/BusyCursor.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/ZDataset.h"
@@ -19,6 +20,7 @@
 #include "widgets/SpinEdit.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFrame>
@@ -62,10 +64,25 @@ QList<TColumn> columns(std::initializer_list<std::pair<const char*, int>> list)
 // Resources of a static library must be registered by name, outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
+// The server check's hour-glass; "not busy" sets the default cursor, whatever
+// was showing before.
+static void installBusyCursor()
+{
+    busyCursor::setHook([](bool busy) {
+        if (busy) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            return;
+        }
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     : QWidget(parent), deployment_(deployment)
 {
     initResources();
+    installBusyCursor();
     setObjectName(QStringLiteral("Form1"));
     buildWindow();
     buildLists();
@@ -413,8 +430,6 @@ void TForm1::setBusy(bool busy)
 
 bool TForm1::postPendingInventory()
 {
-    if (!TDBGrid::commitEditors(ZQuery4))
-        return false;
     try {
         if (ZQuery4->Active())
             ZQuery4->CheckBrowseMode();
@@ -428,8 +443,6 @@ bool TForm1::postPendingInventory()
 void TForm1::Frissit()
 {
     if (collecting_)
-        return;
-    if (!TDBGrid::commitEditors(ZQuery4))
         return;
     refreshKeepingRow(*ZQuery4);
 }
@@ -455,8 +468,7 @@ void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, SortMarker& m
 
 void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellStyle& style)
 {
-    // The grid points the list at the row being drawn.
-    const InventoryCue cue = inventoryCue(*ZQuery4, state.selected || state.focused);
+    const InventoryCue cue = inventoryCue(*ZQuery4, state.row, state.selected || state.focused);
     style.clearFontStyle();
     style.strikeOut = cue.strikeOut;
     style.bold = cue.bold;
@@ -466,8 +478,6 @@ void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellS
 void TForm1::BitBtn1Click()
 {
     if (collecting_)
-        return;
-    if (!TDBGrid::commitEditors(ZQuery4))
         return;
     ExportJob job;
     job.programDir = FProgramDir;

@@ -8,7 +8,7 @@
 // error box.
 
 #include "app/DeploymentSettings.h"
-#include "app/TavolixSettings.h"
+#include "collect/TavolixSettings.h"
 #include "collect/Period.h"
 #include "review/SortState.h"
 

@@ -10,7 +10,7 @@
 // and its rows go to the server in batches; a failure anywhere in it leaves the
 // previous table as it was.
 
-#include "app/TavolixSettings.h"
+#include "collect/TavolixSettings.h"
 
 #include <QString>
 #include <functional>

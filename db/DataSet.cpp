@@ -5,6 +5,7 @@
 #include "db/PgResult.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -359,11 +360,6 @@ QVariant TDataSet::valueAt(int row, int field) const
     return rows_[size_t(row)][size_t(field)];
 }
 
-QVariant TDataSet::activeValue(int field) const
-{
-    return valueAt(displayRow_ >= 0 ? displayRow_ : current_, field);
-}
-
 void TDataSet::setActiveValue(int field, const QVariant& v)
 {
     if (state_ != dsEdit && state_ != dsInsert)
@@ -456,8 +452,37 @@ void TDataSet::Append()
     emit stateChanged(state_);
 }
 
+void TDataSet::addDataLink(TDataLink* link)
+{
+    if (std::find(links_.begin(), links_.end(), link) == links_.end())
+        links_.push_back(link);
+}
+
+void TDataSet::removeDataLink(TDataLink* link)
+{
+    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+void TDataSet::UpdateRecord()
+{
+    // A link puts the dataset into edit, which must not ask the links again.
+    if (updatingRecord_ || !Active())
+        return;
+    updatingRecord_ = true;
+    try {
+        const std::vector<TDataLink*> links = links_;
+        for (TDataLink* link : links)
+            link->UpdateRecord();
+    } catch (...) {
+        updatingRecord_ = false;
+        throw;
+    }
+    updatingRecord_ = false;
+}
+
 void TDataSet::CheckBrowseMode()
 {
+    UpdateRecord();
     if (state_ != dsEdit && state_ != dsInsert)
         return;
     if (modified_)
@@ -469,6 +494,7 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::Post()
 {
     CheckActive();
+    UpdateRecord();
     if (state_ != dsEdit && state_ != dsInsert)
         return;
     for (const auto& f : fields_) {

@@ -1,6 +1,9 @@
 #pragma once
 // TDataSet: a query's rows held in memory, with a cursor and an edit buffer.
 //
+// Views that may hold typed text (grids) register as data links; every post,
+// move and browse-mode check first asks them to hand that text over.
+//
 // Where the cursor stands (as a caller sees it):
 //  - after Open: on the first row (RecNo 1), Bof true; Eof true only when empty;
 //  - Next on the last row: stays there and sets Eof; Prior on the first sets Bof;
@@ -19,6 +22,7 @@
 // updatable: a posted insert, edit or delete becomes one INSERT ... RETURNING,
 // UPDATE or DELETE of that row, identified by its key field ("kod").
 
+#include "db/DataLink.h"
 #include "db/Field.h"
 #include "db/Params.h"
 
@@ -114,6 +118,13 @@ public:
     // applies first.
     void CheckBrowseMode();
 
+    // Views holding typed text (see TDataLink). A link removes itself before
+    // it goes.
+    void addDataLink(TDataLink* link);
+    void removeDataLink(TDataLink* link);
+    // Asks every link to hand over typed text; a refusal raises.
+    void UpdateRecord();
+
     // Inserts posted while CachedUpdates is on are kept and sent together by
     // ApplyUpdates (a few multi-row INSERTs); edits and deletes are always sent
     // at once.
@@ -126,15 +137,12 @@ public:
     // being edited.
     QVariant valueAt(int row, int field) const;
     int currentRow() const { return current_; } // 0-based; -1 when none
-    // While a view draws a row, field reads may be pointed at that row.
-    void setDisplayRow(int row) { displayRow_ = row; }
-    int displayRow() const { return displayRow_; }
 
     // Raises the closed-dataset error when not open.
     void CheckActive() const;
 
-    // Active record access for TField.
-    QVariant activeValue(int field) const;
+    // Current record access for TField.
+    QVariant activeValue(int field) const { return valueAt(current_, field); }
     void setActiveValue(int field, const QVariant& v);
 
 signals:
@@ -178,7 +186,9 @@ private:
     TDataSetState state_ = dsInactive;
     Row buffer_;            // the edit buffer of the current row
     bool modified_ = false;
-    int displayRow_ = -1;
+
+    std::vector<TDataLink*> links_;
+    bool updatingRecord_ = false;
 
     bool cachedUpdates_ = false;
     std::vector<int> pendingInserts_; // row indexes, in insertion order

@@ -1,21 +1,7 @@
 #pragma once
-// The error types of the program. Every error is an exception that carries a
-// user-facing message; the window's error box shows message() and, at start-up,
-// className().
+// The data layer's errors, all derived from the program's one error root.
 
-#include <QString>
-#include <stdexcept>
-
-class Exception : public std::runtime_error {
-public:
-    explicit Exception(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-    virtual QString className() const { return QStringLiteral("Exception"); }
-
-private:
-    QString message_;
-};
+#include "platform/Exception.h"
 
 // Dataset-level misuse: a closed dataset, an unknown field, a read-only dataset.
 class EDatabaseError : public Exception {

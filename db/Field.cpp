@@ -21,9 +21,12 @@ QVariant TField::Value() const { return dataSet_->activeValue(index_); }
 
 bool TField::IsNull() const { return Value().isNull(); }
 
-QString TField::AsString() const
+QVariant TField::ValueAt(int row) const { return dataSet_->valueAt(row, index_); }
+
+QString TField::AsString() const { return textOf(Value()); }
+
+QString TField::textOf(const QVariant& v) const
 {
-    const QVariant v = Value();
     if (v.isNull())
         return {};
     if (def_.type == TFieldType::Float)
@@ -34,8 +37,6 @@ QString TField::AsString() const
 double TField::AsFloat() const { return Value().toDouble(); }
 
 qint64 TField::AsInteger() const { return Value().toLongLong(); }
-
-QString TField::DisplayText() const { return AsString(); }
 
 QVariant TField::coerce(const QVariant& v) const
 {

@@ -1,8 +1,8 @@
 #pragma once
 // TField: one column of a dataset. It holds the column's description; values
-// live in the dataset's rows, and a field reads and writes the dataset's active
-// record (the current row, its edit buffer while editing, or the row a grid is
-// drawing).
+// live in the dataset's rows, and a field reads and writes the dataset's
+// current record (the current row, or its edit buffer while editing). Views
+// read any other row by its number.
 
 #include <QString>
 #include <QVariant>
@@ -39,15 +39,17 @@ public:
     bool isNumeric() const { return def_.type != TFieldType::String; }
     TDataSet* DataSet() const { return dataSet_; }
 
-    // Reading the active record. A null reads as the empty text and as 0.
+    // Reading the current record. A null reads as the empty text and as 0.
     QVariant Value() const;
     bool IsNull() const;
     QString AsString() const;
     double AsFloat() const;
     qint64 AsInteger() const;
-    // The text a grid shows: numbers in general format with the regional
-    // decimal separator.
-    QString DisplayText() const;
+    // Reading any row (0-based; the edit buffer for the row being edited).
+    QVariant ValueAt(int row) const;
+    // The text a grid shows for a row: numbers in general format with the
+    // regional decimal separator, a null as the empty text.
+    QString DisplayTextAt(int row) const { return textOf(ValueAt(row)); }
 
     // Writing the active record (the dataset must be in edit or insert state).
     // A text is cut to the field's size; a number field takes a QVariant number.
@@ -63,6 +65,8 @@ public:
     QVariant coerce(const QVariant& v) const;
 
 private:
+    QString textOf(const QVariant& v) const;
+
     TDataSet* dataSet_;
     FieldDef def_;
     int index_;

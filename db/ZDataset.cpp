@@ -1,5 +1,6 @@
 #include "db/ZDataset.h"
 
+#include "db/BusyCursor.h"
 #include "db/Connection.h"
 #include "platform/Cp1250.h"
 #include "platform/RegionalSettings.h"
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -20,32 +19,6 @@
 namespace {
 
 constexpr qint64 kPingLimitMs = 20000;
-
-// The hour-glass while the cycle runs; every way out sets the default cursor.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            active_ = true;
-        }
-    }
-    ~WaitCursor() { release(); }
-    void release()
-    {
-        if (!active_)
-            return;
-        active_ = false;
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool active_ = false;
-};
 
 QString executableBaseName()
 {
@@ -131,7 +104,7 @@ void TZQuery::PingServerAndReconnect()
     }
 
     WriteDebugLine(QStringLiteral("Reconnect cycle starting now."));
-    WaitCursor cursor;
+    busyCursor::Scope cursor;
     const QDateTime cycleStart = Now();
     c->Disconnect();
     const qint64 budgetMs = qint64(pingServerTimeout_) * 1000;

@@ -51,20 +51,19 @@ const Reverse& reverseTable()
     return table;
 }
 
-QByteArray messageFor(char32_t character, qsizetype index)
+QString messageFor(char32_t character, qsizetype index)
 {
     const QString shown = QString::fromUcs4(&character, 1);
     return QStringLiteral("A(z) „%1” karakter (U+%2, %3. pozíció) nem írható a Windows-1250 kódlappal")
         .arg(shown)
         .arg(QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, QLatin1Char('0')))
-        .arg(index + 1)
-        .toUtf8();
+        .arg(index + 1);
 }
 
 } // namespace
 
 Cp1250Error::Cp1250Error(char32_t character, qsizetype index)
-    : std::runtime_error(messageFor(character, index).toStdString())
+    : Exception(messageFor(character, index))
     , m_character(character)
     , m_index(index)
 {

@@ -8,16 +8,17 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
+#include "platform/Exception.h"
 
 namespace platform {
 
 // Thrown by toCp1250 for the first character that has no Windows-1250 byte.
-// The message (what(), UTF-8) is Hungarian because it may reach the clerk.
-class Cp1250Error : public std::runtime_error
+// The message is Hungarian because it may reach the clerk.
+class Cp1250Error : public Exception
 {
 public:
     Cp1250Error(char32_t character, qsizetype index);
+    QString className() const override { return QStringLiteral("Cp1250Error"); }
 
     // The offending Unicode code point (a whole code point even when it was a
     // surrogate pair in the string; a lone surrogate is reported as itself).

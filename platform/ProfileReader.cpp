@@ -45,10 +45,10 @@ ProfileFile::ProfileFile(const QString& path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProfileReadError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw ProfileReadError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ProfileReadError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw ProfileReadError(QStringLiteral("%1: %2").arg(path, file.errorString()));
 
     const QString text = fromCp1250(bytes);
     Section* current = nullptr; // null before the first section and inside a repeated one

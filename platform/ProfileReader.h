@@ -21,14 +21,15 @@
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
+#include "platform/Exception.h"
 
 namespace platform {
 
-class ProfileReadError : public std::runtime_error
+class ProfileReadError : public Exception
 {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("ProfileReadError"); }
 };
 
 class ProfileFile

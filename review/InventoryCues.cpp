@@ -29,9 +29,9 @@ InventoryCue inventoryCue(const QVariant& qty, const QVariant& collectedQty,
     return inventoryCue(orZero(qty), orZero(collectedQty), orZero(minStock), selectedOrFocused);
 }
 
-InventoryCue inventoryCue(const TDataSet& q, bool selectedOrFocused)
+InventoryCue inventoryCue(const TDataSet& q, int row, bool selectedOrFocused)
 {
-    return inventoryCue(q.FieldByName(QStringLiteral("qty")).Value(),
-                        q.FieldByName(QStringLiteral("_qty")).Value(),
-                        q.FieldByName(QStringLiteral("_min_keszlet")).Value(), selectedOrFocused);
+    return inventoryCue(q.FieldByName(QStringLiteral("qty")).ValueAt(row),
+                        q.FieldByName(QStringLiteral("_qty")).ValueAt(row),
+                        q.FieldByName(QStringLiteral("_min_keszlet")).ValueAt(row), selectedOrFocused);
 }

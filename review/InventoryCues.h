@@ -32,6 +32,6 @@ InventoryCue inventoryCue(double qty, double collectedQty, double minStock,
 // The same from field values; a null (or invalid) value counts as 0.
 InventoryCue inventoryCue(const QVariant& qty, const QVariant& collectedQty,
                           const QVariant& minStock, bool selectedOrFocused);
-// The same from the row q's fields currently read (the row a grid is drawing
-// when it has pointed the dataset at it).
-InventoryCue inventoryCue(const TDataSet& q, bool selectedOrFocused);
+// The same from one row of q (0-based; the edit buffer for the row being
+// edited, so a typed correction shows at once).
+InventoryCue inventoryCue(const TDataSet& q, int row, bool selectedOrFocused);

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Every live grid, so that code about to move a dataset can have the grids
-// showing it write their open editors into the edit buffer first.
-std::vector<TDBGrid*>& liveGrids()
-{
-    static std::vector<TDBGrid*> grids;
-    return grids;
-}
-
 class CharFilterValidator : public QValidator {
 public:
     CharFilterValidator(std::function<bool(QChar)> accepts, QObject* parent)
@@ -86,6 +78,7 @@ public:
         const Qt::Alignment align = (field && field->isNumeric()) ? Qt::AlignRight : Qt::AlignLeft;
 
         CellState state;
+        state.row = model->dataSetRow(index.row());
         state.selected = index == grid_->currentIndex();
         state.focused = state.selected && grid_->isCurrentCellFocused();
         const QFont font = grid_->dataFont();
@@ -96,15 +89,12 @@ public:
         plain.strikeOut = font.strikeOut();
 
         paintCell(*painter, option, text, align, font, plain, state.focused);
-        if (!field || !grid_->drawDataCell)
+        if (!field || !grid_->drawDataCell || state.row < 0)
             return;
         CellStyle style = plain;
-        {
-            DisplayRowScope scope(model->DataSet(), index.row());
-            painter->save();
-            grid_->drawDataCell(*grid_, *painter, option.rect, field, state, style);
-            painter->restore();
-        }
+        painter->save();
+        grid_->drawDataCell(*grid_, *painter, option.rect, field, state, style);
+        painter->restore();
         if (style != plain)
             paintCell(*painter, option, text, align, font, style, state.focused);
     }
@@ -229,14 +219,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(t
     });
     connect(model_, &DBGridModel::cursorMoved, this, &TDBGrid::followDataSet);
     applyColumnWidths();
-    liveGrids().push_back(this);
+    // Whoever moves or posts the dataset gets the editor's text first.
+    model_->setUpdateRecordHandler([this] { updateRecord(); });
 }
 
-TDBGrid::~TDBGrid()
-{
-    auto& grids = liveGrids();
-    grids.erase(std::remove(grids.begin(), grids.end(), this), grids.end());
-}
+TDBGrid::~TDBGrid() = default;
 
 TDataSource* TDBGrid::DataSource() const { return model_->DataSource(); }
 
@@ -493,35 +480,37 @@ void TDBGrid::editorTextEdited()
     }
 }
 
-bool TDBGrid::commitEditor()
+void TDBGrid::updateRecord()
 {
     QLineEdit* editor = cellEditor();
     if (!editor || !editor->isModified())
-        return true;
+        return;
     TDataSet* ds = DataSet();
     TField* field = model_->columnField(editIndex_.column());
     if (!field || editIndex_.row() != ds->currentRow())
-        return true;
+        return;
     try {
         if (ds->State() == dsBrowse)
             ds->Edit();
         field->setAsString(editor->text());
-    } catch (const Exception& e) {
-        reportError(e);
+    } catch (const Exception&) {
+        // The typed text stays for the clerk to correct or abandon.
         if (cellEditor())
             editor->setFocus();
-        return false;
+        throw;
     }
     editor->setModified(false);
     model_->refreshRow(editIndex_.row());
-    return true;
 }
 
-bool TDBGrid::commitEditors(const TDataSet* dataSet)
+bool TDBGrid::commitEditor()
 {
-    for (TDBGrid* grid : liveGrids())
-        if (grid->DataSet() == dataSet && !grid->commitEditor())
-            return false;
+    try {
+        updateRecord();
+    } catch (const Exception& e) {
+        reportError(e);
+        return false;
+    }
     return true;
 }
 

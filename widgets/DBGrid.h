@@ -23,8 +23,8 @@
 // on, a click on a title emits titleBtnClick while the dataset is open.
 //
 // Data cells are painted in the default look, then drawDataCell (when set) is
-// called with the dataset's display row pointed at the row being painted; a
-// style it changes makes the grid paint the cell again in that style.
+// called with the dataset row being painted (CellState::row); a style it
+// changes makes the grid paint the cell again in that style.
 
 #include "db/DataSource.h"
 #include "widgets/DBGridModel.h"
@@ -47,6 +47,7 @@ enum class SortMarker { None, Down, Up };
 struct CellState {
     bool selected = false;
     bool focused = false;
+    int row = -1; // the dataset row being drawn (0-based)
 };
 
 struct CellStyle {
@@ -122,11 +123,9 @@ public:
     bool showEditor();
     // Writes the open editor's text into its field. False (error reported,
     // editor kept) when the field refuses it; true when nothing was pending.
+    // The dataset asks for the same before every post and move (TDataLink),
+    // so code that moves the dataset never loses typed text.
     bool commitEditor();
-    // What a move of the dataset by other code needs first: every grid showing
-    // the dataset writes its open editor into the edit buffer. False when one
-    // of them refused (the error was reported).
-    static bool commitEditors(const TDataSet* dataSet);
 
     // Hooks.
     std::function<void(const Exception&)> onError;   // default: critical box
@@ -161,6 +160,9 @@ private:
     // The selection model asks before the current index changes; may replace
     // the target (rows can shift when an untouched new row is dropped).
     bool allowCurrentChange(QModelIndex& to);
+    // The dataset's "update record" request: the open editor's text into its
+    // field; raises (editor kept, focused) when the field refuses it.
+    void updateRecord();
     void followDataSet();
     void titleClicked(int column);
     void tabOut(bool next);

@@ -35,6 +35,8 @@ void DBGridModel::unbindDataSet()
     for (auto& c : connections_)
         disconnect(c);
     connections_.clear();
+    if (boundDataSet_)
+        boundDataSet_->removeDataLink(this);
     boundDataSet_ = nullptr;
 }
 
@@ -44,6 +46,7 @@ void DBGridModel::bindDataSet()
     unbindDataSet();
     boundDataSet_ = source_ ? source_->DataSet() : nullptr;
     if (TDataSet* ds = boundDataSet_) {
+        ds->addDataLink(this);
         connections_ = {
             connect(ds, &TDataSet::opened, this, &DBGridModel::onOpened),
             connect(ds, &TDataSet::closed, this, &DBGridModel::onClosed),
@@ -219,9 +222,8 @@ QString DBGridModel::cellText(int viewRow, int column) const
     const int row = dataSetRow(viewRow);
     if (!f || row < 0 || row >= ds->RecordCount())
         return {};
-    DisplayRowScope scope(ds, row);
     try {
-        return f->DisplayText();
+        return f->DisplayTextAt(row);
     } catch (const Exception&) {
         // A cell that cannot be read shows empty; painting must go on.
         return {};

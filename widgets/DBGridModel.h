@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 // One column as stored with a grid. Width 0 means the default width for the
@@ -29,31 +30,7 @@ struct TColumn {
     bool readOnly = false;
 };
 
-// Points the dataset's field reads at one row for the life of the object and
-// puts the previous display row back afterwards.
-class DisplayRowScope {
-public:
-    DisplayRowScope(TDataSet* dataSet, int row) : dataSet_(dataSet)
-    {
-        if (dataSet_) {
-            previous_ = dataSet_->displayRow();
-            dataSet_->setDisplayRow(row);
-        }
-    }
-    ~DisplayRowScope()
-    {
-        if (dataSet_)
-            dataSet_->setDisplayRow(previous_);
-    }
-    DisplayRowScope(const DisplayRowScope&) = delete;
-    DisplayRowScope& operator=(const DisplayRowScope&) = delete;
-
-private:
-    TDataSet* dataSet_;
-    int previous_ = -1;
-};
-
-class DBGridModel : public QAbstractTableModel {
+class DBGridModel : public QAbstractTableModel, private TDataLink {
     Q_OBJECT
 public:
     explicit DBGridModel(QObject* parent = nullptr);
@@ -95,6 +72,10 @@ public:
     // Re-reads the whole dataset shape; used when it changed without telling.
     void resync();
 
+    // What the bound dataset's "update record" request runs (the grid hands
+    // over its open editor's text); it raises when the field refuses it.
+    void setUpdateRecordHandler(std::function<void()> handler) { updateRecord_ = std::move(handler); }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -102,7 +83,7 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text a cell shows, read with the dataset's display row pointed at it.
+    // The text a cell shows.
     QString cellText(int row, int column) const;
     // The dataset row behind a model row; differs only while a row that the
     // dataset already inserted or removed is being announced (-1: gone).
@@ -120,6 +101,11 @@ signals:
     void cursorMoved();
 
 private:
+    void UpdateRecord() override
+    {
+        if (updateRecord_)
+            updateRecord_();
+    }
     void bindDataSet();
     void unbindDataSet();
     void rebuild();
@@ -148,4 +134,5 @@ private:
     int indicatorRow_ = -1;
     int announcingInsert_ = -1; // between beginInsertRows and endInsertRows
     int announcingRemove_ = -1; // between beginRemoveRows and endRemoveRows
+    std::function<void()> updateRecord_;
 };

@@ -1,7 +1,6 @@
 #include "widgets/DBNavigator.h"
 
 #include "db/Errors.h"
-#include "widgets/DBGrid.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -204,10 +203,6 @@ void TDBNavigator::BtnClick(Button b)
 {
     TDataSet* ds = dataSet_;
     if (!ds || !buttons_[size_t(b)]->isEnabled())
-        return;
-    // Text typed into a grid on the same dataset belongs to the row first;
-    // Cancel throws it away anyway.
-    if (b != nbCancel && !TDBGrid::commitEditors(ds))
         return;
     try {
         switch (b) {

@@ -10,8 +10,8 @@
 // Moves post a changed row first (the dataset's rule); delete asks
 // "Delete record?" first; refresh posts, closes and opens the dataset and
 // returns to the row with the same key when it is still there.
-// Before acting, grids showing the same dataset write their open cell editor
-// into the edit buffer, so a click here never loses typed text.
+// Grids showing the same dataset hand their open cell editor's text to the
+// dataset before it moves or posts, so a click here never loses typed text.
 
 #include "db/DataSource.h"
 

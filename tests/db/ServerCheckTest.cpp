@@ -1,11 +1,11 @@
 #include "DbFixture.h"
 
+#include "db/BusyCursor.h"
 #include "db/Errors.h"
 #include "platform/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -140,11 +140,14 @@ TEST_F(ServerCheckTest, MissingClientLibraryEndsTheCycleAtOnceWithItsOwnError)
     conn->setLibraryLocation(QStringLiteral("/nonexistent/libpq-missing.so"));
     auto q = query(QStringLiteral("SELECT 1 AS x"));
     q->setPingServerTimeout(30);
+    std::vector<bool> cursor;
+    busyCursor::setHook([&](bool busy) { cursor.push_back(busy); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(q->Open(), EClientLibraryError);
+    busyCursor::setHook({});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(temp.messages(), QStringList{QStringLiteral("Reconnect cycle starting now.")});
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the default cursor is back";
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false})) << "the hour-glass, then the default cursor again";
 }
 
 TEST_F(ServerCheckTest, NoCheckWhenSwitchedOff)

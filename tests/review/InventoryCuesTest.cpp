@@ -51,20 +51,17 @@ TEST_F(InventoryRowCuesTest, CuesFollowTheRowBeingDrawnAndTheEditBuffer)
     sort.titleClicked(QStringLiteral("qty")); // qty descending: 106 first
     refreshKeepingRow(*ZQuery4);
     ASSERT_EQ(currentKod(), 106);
-    EXPECT_EQ(inventoryCue(*ZQuery4, false), InventoryCue{});
-
-    ZQuery4->setDisplayRow(4); // 105: qty -2
-    EXPECT_EQ(inventoryCue(*ZQuery4, false).background, kFuchsia);
-    ZQuery4->setDisplayRow(-1);
+    EXPECT_EQ(inventoryCue(*ZQuery4, 0, false), InventoryCue{});
+    EXPECT_EQ(inventoryCue(*ZQuery4, 4, false).background, kFuchsia) << "105: qty -2";
 
     // A corrected qty turns the row bold as soon as it is in the row, and back.
     ZQuery4->Edit();
     ZQuery4->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("11"));
-    EXPECT_TRUE(inventoryCue(*ZQuery4, false).bold);
+    EXPECT_TRUE(inventoryCue(*ZQuery4, 0, false).bold);
     ZQuery4->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("12"));
-    EXPECT_FALSE(inventoryCue(*ZQuery4, false).bold);
+    EXPECT_FALSE(inventoryCue(*ZQuery4, 0, false).bold);
     ZQuery4->FieldByName(QStringLiteral("qty")).setAsString(QString());
-    EXPECT_TRUE(inventoryCue(*ZQuery4, false).strikeOut) << "an emptied qty is NULL, drawn struck through";
+    EXPECT_TRUE(inventoryCue(*ZQuery4, 0, false).strikeOut) << "an emptied qty is NULL, drawn struck through";
 }
 
 } // namespace

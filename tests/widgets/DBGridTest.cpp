@@ -241,6 +241,53 @@ TEST_F(GridTest, ConversionErrorIsTheFieldsAndKeepsTheTypedText)
     EXPECT_EQ(scalar(QStringLiteral("SELECT qty FROM wgrid WHERE kod = 2")), QStringLiteral("12"));
 }
 
+// Code that moves or posts the dataset (the export's walk, a refresh, a
+// navigator button) gets the text still in the grid's editor first, without
+// knowing the grid exists.
+TEST_F(GridTest, CodeDrivenStepsTakeTheEditorTextOverFirst)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        std::function<void(TDataSet&)> step;
+        bool refused;
+        QString stored; // qty of row 1 in the table afterwards
+    };
+    const Case cases[] = {
+        {"a move posts the typed value", QStringLiteral("42"), [](TDataSet& d) { d.Next(); }, false,
+         QStringLiteral("42")},
+        {"a browse-mode check posts it", QStringLiteral("43"), [](TDataSet& d) { d.CheckBrowseMode(); }, false,
+         QStringLiteral("43")},
+        {"a post takes it over", QStringLiteral("44"), [](TDataSet& d) { d.Post(); }, false, QStringLiteral("44")},
+        {"a reopen keeps it", QStringLiteral("45"), [](TDataSet& d) { d.ReopenKeepingRow(); }, false,
+         QStringLiteral("45")},
+        {"text that is no number stops the move", QStringLiteral("4x"), [](TDataSet& d) { d.Next(); }, true,
+         QStringLiteral("5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds->Close();
+        resetTable();
+        ds->Open();
+        showAndFocus(grid);
+        grid->setCurrentIndex(cell(0, "qty"));
+        type(c.typed);
+        ASSERT_TRUE(grid->isEditorOpen());
+        bool raised = false;
+        try {
+            c.step(*ds);
+        } catch (const EConvertError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.refused);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT qty FROM wgrid WHERE kod = 1")), c.stored);
+        if (c.refused) {
+            EXPECT_EQ(ds->RecNo(), 1) << "the move did not happen";
+            EXPECT_EQ(grid->cellEditor()->text(), c.typed) << "the typed text stays to be corrected";
+        }
+    }
+}
+
 TEST_F(GridTest, EditorCharFilterRefusesOtherCharacters)
 {
     grid->setEditorCharFilter(QStringLiteral("QTY"), [](QChar c) { return c.isDigit() || c == u'-'; });
@@ -454,10 +501,10 @@ TEST_F(GridTest, DrawHookSeesTheRowBeingDrawnAndRestyles)
     grid->drawDataCell = [&](TDBGrid&, QPainter&, const QRect&, TField* field, CellState state,
                              CellStyle& style) {
         TDataSet* d = field->DataSet();
-        calls.push_back({d->displayRow(), field->FieldName(),
-                         d->FieldByName(QStringLiteral("code")).AsString(), state, style.bold});
-        const TField& qty = d->FieldByName(QStringLiteral("qty"));
-        if (!qty.IsNull() && qty.AsFloat() == 0)
+        calls.push_back({state.row, field->FieldName(),
+                         d->FieldByName(QStringLiteral("code")).DisplayTextAt(state.row), state, style.bold});
+        const QVariant qty = d->FieldByName(QStringLiteral("qty")).ValueAt(state.row);
+        if (!qty.isNull() && qty.toDouble() == 0)
             style.background = QColor(Qt::red);
     };
     ds->Open();
@@ -481,7 +528,8 @@ TEST_F(GridTest, DrawHookSeesTheRowBeingDrawnAndRestyles)
         seen.insert({c.row, c.field});
     }
     EXPECT_EQ(seen.size(), 4u * 4u) << "every cell once or more";
-    EXPECT_EQ(ds->displayRow(), -1) << "field reads point at the cursor again";
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("B2"))
+        << "field reads stay on the cursor";
 
     EXPECT_EQ(cellBackground(image, cell(1, "qty")), QColor(Qt::red));
     EXPECT_EQ(cellBackground(image, cell(1, "code")), grid->palette().color(QPalette::Active, QPalette::Highlight));
@@ -496,8 +544,8 @@ TEST_F(GridTest, LargeListReadsOnlyTheRowsItShows)
         " FROM generate_series(1, 100000) AS g"));
     ds->setSQL(QStringLiteral("SELECT * FROM wbig ORDER BY kod"));
     std::set<int> rowsDrawn;
-    grid->drawDataCell = [&](TDBGrid&, QPainter&, const QRect&, TField* field, CellState, CellStyle&) {
-        rowsDrawn.insert(field->DataSet()->displayRow());
+    grid->drawDataCell = [&](TDBGrid&, QPainter&, const QRect&, TField*, CellState state, CellStyle&) {
+        rowsDrawn.insert(state.row);
     };
     ds->Open();
     showAndFocus(grid);

@@ -1,6 +1,6 @@
 // Finding and reading the ERP's settings file Tavolix.ini.
 
-#include "app/TavolixSettings.h"
+#include "collect/TavolixSettings.h"
 #include "platform/Cp1250.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/TavolixSettings.h"
+#include "collect/TavolixSettings.h"
 
 #include "platform/ProfileReader.h"
 
