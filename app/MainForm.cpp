@@ -431,13 +431,18 @@ void TForm1::setBusy(bool busy)
 bool TForm1::postPendingInventory()
 {
     try {
-        if (ZQuery4->Active())
-            ZQuery4->CheckBrowseMode();
+        savePendingInventory();
         return true;
     } catch (const Exception& e) {
         dialogs::showError(this, e);
         return false;
     }
+}
+
+void TForm1::savePendingInventory()
+{
+    if (ZQuery4->Active())
+        ZQuery4->CheckBrowseMode();
 }
 
 void TForm1::Frissit()
@@ -524,11 +529,32 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A quantity typed but not yet posted is saved before the window goes;
-    // when the database refuses it, the window stays with the row in edit.
-    if (!postPendingInventory()) {
-        event->ignore();
+    // A quantity typed but not yet posted is saved before the window goes.
+    // When it cannot be (the server is away, the database refuses it) the
+    // clerk decides: closing drops it, No keeps the window with the row in edit.
+    try {
+        savePendingInventory();
+        event->accept();
         return;
+    } catch (const Exception& e) {
+        if (!confirmCloseWithoutSaving(e)) {
+            event->ignore();
+            return;
+        }
     }
+    ZQuery4->Cancel();
     event->accept();
+}
+
+bool TForm1::confirmCloseWithoutSaving(const Exception& reason)
+{
+    DialogRequest q;
+    q.title = QStringLiteral("Kilépés jóváhagyása");
+    q.text = QStringLiteral("A módosított mennyiség nem menthető az adatbázisba:\n%1\n\n"
+                            "Bezárjam az ablakot a módosítás mentése nélkül?")
+                 .arg(dialogs::withFinalPeriod(reason.message().section(QLatin1Char('\n'), 0, 0)));
+    q.icon = QMessageBox::NoIcon;
+    q.buttons = QMessageBox::Yes | QMessageBox::No;
+    q.defaultButton = QMessageBox::No;
+    return dialogs::show(this, q) == QMessageBox::Yes;
 }

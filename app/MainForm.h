@@ -33,6 +33,7 @@ class TProgress_Form;
 class TSpinEdit;
 class TZConnection;
 class TZQuery;
+class Exception;
 struct CellState;
 struct CellStyle;
 enum class SortMarker;
@@ -92,7 +93,7 @@ public:
     bool FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
 
     // Saves a quantity typed into the inventory grid but not yet posted. False
-    // (error shown, row kept in edit) when the database refuses it.
+    // (error shown, row kept in edit) when it cannot be saved.
     bool postPendingInventory();
     bool collecting() const { return collecting_; }
 
@@ -107,6 +108,10 @@ private:
     void buildWindow();
     void buildLists();
     void applyEditRule();
+    // The same, raising instead of showing.
+    void savePendingInventory();
+    // Asked when closing while a correction cannot be saved; default No.
+    bool confirmCloseWithoutSaving(const Exception& reason);
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;

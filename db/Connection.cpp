@@ -112,17 +112,12 @@ bool TZConnection::isServedProtocol(const QString& protocol)
     return served.contains(protocol);
 }
 
-bool TZConnection::Connected() const
-{
-    return session_ && session_->conn && session_->api->status(session_->conn) == CONNECTION_OK;
-}
-
 void TZConnection::Connect()
 {
     if (session_)
         return;
     if (!isServedProtocol(settings_.protocol))
-        throw EZSQLException(QStringLiteral("Requested database driver was not found"));
+        throw EZSQLException(QStringLiteral("Requested database driver was not found")).markPermanent();
     const PqApi& api = loadPqLibrary(settings_.libraryLocation);
 
     // Keyword/value pairs, never a spliced connection string: no setting can
@@ -142,6 +137,17 @@ void TZConnection::Connect()
     add("password", settings_.password);
     add("client_encoding", QStringLiteral("UTF8"));
     add("fallback_application_name", QStringLiteral("Quelmar2023"));
+    // A server (or a firewall, a half-open VPN) that accepts the connection and
+    // never answers must end in an error: libpq's minimum is 2 seconds.
+    if (settings_.connectTimeout > 0)
+        add("connect_timeout", QString::number(std::max(2, settings_.connectTimeout)));
+    // A peer that vanished while a statement runs is noticed within about a
+    // minute rather than never.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("30"));
+    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("60000"));
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -155,10 +161,16 @@ void TZConnection::Connect()
     session->conn = api.connectdbParams(k.data(), v.data(), 0);
     if (!session->conn)
         throw EZSQLException(QStringLiteral("Out of memory while connecting to the database"));
-    if (api.status(session->conn) != CONNECTION_OK)
-        throw EZSQLException(trimmedMessage(api.errorMessage(session->conn)));
+    if (api.status(session->conn) != CONNECTION_OK) {
+        EZSQLException error(trimmedMessage(api.errorMessage(session->conn)));
+        // The server asked for a password and the session still failed: the
+        // login was refused. Retrying the same login only adds failed logins
+        // (and may lock the account), so no retry can mend it.
+        if (api.connectionNeedsPassword(session->conn) || api.connectionUsedPassword(session->conn))
+            error.markPermanent();
+        throw error;
+    }
     session_ = std::move(session);
-    inTransaction_ = false;
 }
 
 void TZConnection::Disconnect()
@@ -175,34 +187,77 @@ void TZConnection::Disconnect()
         }
     }
     session_.reset();
-    inTransaction_ = false;
+    sessionGone();
     emit AfterDisconnect();
+}
+
+void TZConnection::sessionGone()
+{
+    if (inTransaction_)
+        transactionLost_ = true;
+}
+
+bool TZConnection::emptyStatementAnswers()
+{
+    const PqApi& api = *session_->api;
+    PGresult* r = api.exec(session_->conn, "");
+    const bool ok = r && api.resultStatus(r) == PGRES_EMPTY_QUERY;
+    if (r)
+        api.clear(r);
+    return ok && api.status(session_->conn) == CONNECTION_OK;
+}
+
+bool TZConnection::resetSession()
+{
+    const PqApi& api = *session_->api;
+    // Whatever happens, a transaction of the old session is gone.
+    sessionGone();
+    api.reset(session_->conn);
+    return api.status(session_->conn) == CONNECTION_OK && emptyStatementAnswers();
 }
 
 bool TZConnection::PingServer()
 {
     if (!session_)
         return false;
-    const PqApi& api = *session_->api;
-    auto emptyStatementAnswers = [&] {
-        PGresult* r = api.exec(session_->conn, "");
-        const bool ok = r && api.resultStatus(r) == PGRES_EMPTY_QUERY;
-        if (r)
-            api.clear(r);
-        return ok && api.status(session_->conn) == CONNECTION_OK;
-    };
-    if (emptyStatementAnswers())
-        return true;
-    api.reset(session_->conn);
-    inTransaction_ = false;
-    if (api.status(session_->conn) == CONNECTION_OK && emptyStatementAnswers())
+    if (emptyStatementAnswers() || resetSession())
         return true;
     Disconnect();
     return false;
 }
 
+void TZConnection::CheckSessionForWrite()
+{
+    if (TransactionLost())
+        throwTransactionLost(QString());
+    if (!session_) {
+        Connect();
+        return;
+    }
+    if (emptyStatementAnswers())
+        return;
+    if (inTransaction_) {
+        // A reset would open a new session without the transaction; the
+        // writes of this one must not go out piecemeal on it.
+        sessionGone();
+        throwTransactionLost(QString());
+    }
+    if (resetSession())
+        return;
+    throw EZSQLException(trimmedMessage(session_->api->errorMessage(session_->conn))).markSessionLost();
+}
+
+void TZConnection::throwTransactionLost(const QString& sql) const
+{
+    throw EZSQLException(QStringLiteral("The database session was lost; its open transaction was rolled back"),
+                         QString(), sql)
+        .markSessionLost();
+}
+
 PgResult TZConnection::execute(const QString& sql, const QList<QVariant>& params)
 {
+    if (TransactionLost())
+        throwTransactionLost(sql);
     if (!session_)
         Connect();
     return run(sql, params);
@@ -222,8 +277,15 @@ PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
                              enc.values.data(), nullptr, nullptr, 0);
     }
     PgResult result(&api, raw);
-    if (!raw)
-        throw EZSQLException(trimmedMessage(api.errorMessage(session_->conn)), {}, sql);
+    const bool lost = api.status(session_->conn) != CONNECTION_OK;
+    if (!raw) {
+        EZSQLException error(trimmedMessage(api.errorMessage(session_->conn)), {}, sql);
+        if (lost) {
+            sessionGone();
+            error.markSessionLost();
+        }
+        throw error;
+    }
     switch (api.resultStatus(raw)) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
@@ -231,8 +293,13 @@ PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
         return result;
     default: {
         const char* state = api.resultErrorField(raw, PG_DIAG_SQLSTATE);
-        throw EZSQLException(trimmedMessage(api.resultErrorMessage(raw)),
+        EZSQLException error(trimmedMessage(api.resultErrorMessage(raw)),
                              state ? QString::fromLatin1(state) : QString(), sql);
+        if (lost) {
+            sessionGone();
+            error.markSessionLost();
+        }
+        throw error;
     }
     }
 }
@@ -241,14 +308,21 @@ void TZConnection::StartTransaction()
 {
     if (inTransaction_)
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
+    // Outside a transaction a broken session may still be reset.
+    CheckSessionForWrite();
     execute(QStringLiteral("BEGIN"));
     inTransaction_ = true;
+    transactionLost_ = false;
 }
 
 void TZConnection::Commit()
 {
     if (!inTransaction_)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (transactionLost_) {
+        inTransaction_ = transactionLost_ = false;
+        throwTransactionLost(QStringLiteral("COMMIT"));
+    }
     inTransaction_ = false;
     execute(QStringLiteral("COMMIT"));
 }
@@ -257,8 +331,10 @@ void TZConnection::Rollback()
 {
     if (!inTransaction_)
         return;
-    inTransaction_ = false;
-    if (Connected())
+    const bool lost = transactionLost_;
+    inTransaction_ = transactionLost_ = false;
+    // A lost transaction is gone on the server already.
+    if (!lost && session_ && session_->api->status(session_->conn) == CONNECTION_OK)
         run(QStringLiteral("ROLLBACK"), {});
 }
 

@@ -75,6 +75,14 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// Added to the error of a post that could not reach the server.
+QString keptChangeNote()
+{
+    return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és a következő mentéskor, "
+                          "frissítéskor vagy a fájlok létrehozásakor kerül az adatbázisba, amint a szerver "
+                          "újra elérhető (Esc: a módosítás elvetése).");
+}
+
 QString quoted(const QString& identifier)
 {
     QString q = identifier;
@@ -503,15 +511,23 @@ void TDataSet::Post()
             && f->FieldName().compare(keyField_, Qt::CaseInsensitive) != 0)
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
     }
-    if (state_ == dsInsert) {
-        if (cachedUpdates_) {
-            rows_[size_t(current_)] = buffer_;
-            pendingInserts_.push_back(current_);
-        } else {
-            postInsert();
-        }
+    if (state_ == dsInsert && cachedUpdates_) {
+        rows_[size_t(current_)] = buffer_;
+        pendingInserts_.push_back(current_);
     } else {
-        postEdit();
+        try {
+            if (state_ == dsInsert)
+                postInsert();
+            else
+                postEdit();
+        } catch (const EZSQLException& e) {
+            if (!e.sessionLost())
+                throw;
+            // The row stays in edit with what the clerk typed; say so, since
+            // the server's own message reads as if all were lost.
+            throw EZSQLException(e.message() + QLatin1Char('\n') + keptChangeNote(), e.sqlState(), e.statement())
+                .markSessionLost();
+        }
     }
     modified_ = false;
     setState(dsBrowse);
@@ -540,6 +556,9 @@ void TDataSet::postInsert()
         placeholders << QLatin1Char('$') + QString::number(values.size());
     }
     const QString table = quoted(updateTable());
+    // Checked before sending: an INSERT that failed on its way is never sent
+    // again by itself, since it may have been committed.
+    connection_->CheckSessionForWrite();
     const QString sql = columns.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(table)
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
@@ -570,6 +589,7 @@ void TDataSet::postEdit()
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=$%4 RETURNING *")
                             .arg(quoted(updateTable()), assignments.join(QLatin1Char(',')),
                                  quoted(key.FieldName()), QString::number(values.size()));
+    connection_->CheckSessionForWrite();
     const PgResult r = connection_->execute(sql, values);
     if (r.rows() == 0)
         raise(QStringLiteral("The row to update no longer exists"));
@@ -617,6 +637,7 @@ void TDataSet::Delete()
         pendingInserts_.erase(pending);
     } else {
         const TField& key = FieldByName(keyField_);
+        connection_->CheckSessionForWrite();
         connection_->execute(QStringLiteral("DELETE FROM %1 WHERE %2=$1")
                                  .arg(quoted(updateTable()), quoted(key.FieldName())),
                              {rows_[size_t(pos)][size_t(key.Index())]});
@@ -684,6 +705,7 @@ void TDataSet::flushInserts(const std::vector<int>& rows)
         sql += QLatin1Char(')');
     }
     sql += QStringLiteral(" RETURNING *");
+    connection_->CheckSessionForWrite();
     const PgResult result = connection_->execute(sql, values);
     // A multi-row VALUES list returns its rows in the order given.
     for (int r = 0; r < result.rows() && size_t(r) < rows.size(); ++r) {

@@ -74,5 +74,7 @@ const PqApi& loadPqLibrary(const QString& location)
     resolve(lib, a.cmdTuples, "PQcmdTuples");
     resolve(lib, a.transactionStatus, "PQtransactionStatus");
     resolve(lib, a.parameterStatus, "PQparameterStatus");
+    resolve(lib, a.connectionNeedsPassword, "PQconnectionNeedsPassword");
+    resolve(lib, a.connectionUsedPassword, "PQconnectionUsedPassword");
     return loaded.emplace(file, std::move(entry)).first->second->api;
 }

@@ -29,6 +29,8 @@ struct PqApi {
     decltype(&::PQcmdTuples) cmdTuples;
     decltype(&::PQtransactionStatus) transactionStatus;
     decltype(&::PQparameterStatus) parameterStatus;
+    decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
+    decltype(&::PQconnectionUsedPassword) connectionUsedPassword;
 };
 
 // The default file name of the client library on this platform.

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,11 +114,21 @@ void TZQuery::PingServerAndReconnect()
     while (elapsedMs(cycleStart, Now()) < budgetMs && !c->Connected()) {
         try {
             c->Connect();
-        } catch (const EZSQLException&) {
+        } catch (const EZSQLException& e) {
             c->Disconnect();
+            // A refused login or an unknown protocol stays so: more attempts
+            // only add failed logins. The error goes to the caller as it is.
+            if (e.permanent())
+                throw;
         }
-        if (!c->Connected())
+        if (!c->Connected()) {
             WriteDebugLine(QStringLiteral("* reconnect: Unsuccessful"));
+            // A server that is down refuses at once; without a pause the
+            // budget would go on thousands of attempts and log lines.
+            const qint64 left = budgetMs - elapsedMs(cycleStart, Now());
+            if (left > 0)
+                Pause(std::min<qint64>(RetryPauseMs, left));
+        }
     }
     cursor.release();
 
@@ -131,6 +144,9 @@ void TZQuery::ExecSQL()
     if (!Connection())
         raise(QStringLiteral("Missing connection"));
     TParams& params = Params();
+    // Checked before sending: a statement that failed on its way is never
+    // sent again by itself, since it may have taken effect.
+    Connection()->CheckSessionForWrite();
     Connection()->execute(params.positionalText(), params.values());
 }
 

@@ -4,12 +4,19 @@
 // alive: it pings the server and, when that fails, is too slow, or the
 // connection is down, runs a bounded reconnect cycle under an hour-glass
 // cursor. Every step that is not a plain success goes to a debug log.
+//
+// The cycle pauses briefly between failed attempts, so a budget of 30 s makes
+// tens of attempts, and ends at once on a failure no retry can mend (a refused
+// login, an unknown protocol, a client library that cannot be loaded) with
+// that failure's own error.
 
 #include "db/DataSet.h"
 #include "db/Errors.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 class EPingServerError : public Exception {
 public:
@@ -36,6 +43,12 @@ public:
 
     // The local clock the check measures with; tests replace it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The pause between two failed attempts of the reconnect cycle (never
+    // longer than what is left of the budget); tests replace the wait.
+    int RetryPauseMs = 500;
+    std::function<void(qint64 ms)> Pause = [](qint64 ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
 
     // The folder of the debug log; recomputed for every line.
     static QString GetProgramTempDir();

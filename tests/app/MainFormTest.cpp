@@ -3,6 +3,7 @@
 #include "app/StartupFailure.h"
 #include "db/Connection.h"
 #include "db/ZDataset.h"
+#include "support/SilentListener.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/SpinEdit.h"
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 
 namespace {
 
@@ -98,19 +100,38 @@ TEST_F(MainFormTest, FailedShowKeepsTheStoredTextsAndReportsTheError)
 
 TEST_F(MainFormTest, StartupConnectFailureEndsWithExitCodeOne)
 {
-    DeploymentSettings bad = deployment();
-    bad.connection.port = 1; // nothing listens there
-    try {
-        TForm1 f(bad);
-        FAIL() << "the window was created";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
-        EXPECT_EQ(reportStartupFailure(e.className(), e.message()), 1);
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    struct Case {
+        const char* name;
+        int port;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nothing listens", 1, "Connection refused"},
+        {"a server that accepts and never answers", silent.port(), "timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        DeploymentSettings bad = deployment();
+        bad.connection.port = c.port;
+        bad.connection.connectTimeout = 2;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            TForm1 f(bad);
+            FAIL() << "the window was created";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.what();
+            EXPECT_EQ(reportStartupFailure(e.className(), e.message()), 1);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "no endless wait";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Application Error"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Exception EZSQLException in module ")));
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("Application Error"));
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Exception EZSQLException in module ")));
 }
 
 TEST_F(MainFormTest, IndirectCustomersAreEditedThroughGridAndNavigator)

@@ -22,67 +22,7 @@
 
 namespace {
 
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-class WindowFlowTest : public WindowTest {
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The ERP's settings file, where the program looks first: under the
-        // local application-data folder, which the test points at a folder of
-        // its own.
-        oldDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-        const ConnectionSettings s = TestDatabase::shared().settings();
-        const QString folder = *platform::localAppDataFolder() + QStringLiteral("/Brenmoor/Tavolix2007/")
-            + platform::folderNameFromProgramDir(platform::programDirWithSeparator());
-        QDir().mkpath(folder);
-        QFile ini(folder + QStringLiteral("/Tavolix.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[DataBase]\r\nHost=%1\r\nDatabase=%2\r\nProtocol=postgresql-8\r\nUser=%3\r\n"
-                                 "Password=%4\r\nPort=%5\r\n")
-                      .arg(s.hostName, s.database, s.user, s.password)
-                      .arg(s.port)
-                      .toUtf8());
-        ini.close();
-        TestDatabase::shared().exec(readAll(QStringLiteral(QUELMAR_SOURCE_DIR "/tests/collect/report_fixture.sql")));
-        TestDatabase::shared().exec(QStringLiteral("ANALYZE"));
-    }
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        if (oldDataHome_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldDataHome_);
-    }
-
-    void collect(int year, int month)
-    {
-        form->SpinEdit_ev->setValue(year);
-        form->SpinEdit_ho->setValue(month);
-        form->SpeedButton1->click();
-    }
-
-    double storedQty(const QString& sku)
-    {
-        auto c = TestDatabase::shared().connect();
-        c->Connect();
-        return c->execute(QStringLiteral("SELECT qty FROM _quelmar_inventory WHERE sku = $1"), {sku})
-            .text(0, 0)
-            .toDouble();
-    }
-
-    QTemporaryDir dataHome_;
-    QByteArray oldDataHome_;
-};
+using WindowFlowTest = CollectingWindowTest;
 
 TEST_F(WindowFlowTest, CollectRestrictsEditingToQtyAndExportNamesTheCollectedMonth)
 {
@@ -126,16 +66,7 @@ TEST_F(WindowFlowTest, ATypedCorrectionIsSavedWhenTheWindowCloses)
     platform::ScopedRegionalSettings regional(QLatin1Char(','), QLatin1Char(':'));
     open();
     collect(2025, 3);
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
-    TDBGrid* grid = form->RxDBGrid3;
-    int qtyColumn = 0;
-    while (grid->columnFieldName(qtyColumn) != QLatin1String("qty"))
-        ++qtyColumn;
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(0, qtyColumn));
-    const QString sku = form->ZQuery4->FieldByName(QStringLiteral("sku")).AsString();
-    QTest::keyClicks(grid, QStringLiteral("12,5"));
-    ASSERT_TRUE(grid->isEditorOpen());
+    const QString sku = typeCorrection(QStringLiteral("12,5"));
 
     QCloseEvent close;
     QApplication::sendEvent(form.get(), &close);
@@ -143,7 +74,9 @@ TEST_F(WindowFlowTest, ATypedCorrectionIsSavedWhenTheWindowCloses)
     EXPECT_DOUBLE_EQ(storedQty(sku), 12.5);
 }
 
-TEST_F(WindowFlowTest, ARefusedCorrectionKeepsTheWindowOpenWithTheRowInEdit)
+// A correction that cannot be saved never traps the clerk: closing asks,
+// No (the default) keeps the window and the row, Yes closes without it.
+TEST_F(WindowFlowTest, ClosingWithAnUnsavableCorrectionAsks)
 {
     open();
     collect(2025, 3);
@@ -154,23 +87,32 @@ TEST_F(WindowFlowTest, ARefusedCorrectionKeepsTheWindowOpenWithTheRowInEdit)
     const double before = storedQty(sku);
     form->ZQuery4->Edit();
     form->ZQuery4->FieldByName(QStringLiteral("qty")).setValue(-5000000.0);
-    boxes.clear();
 
-    QCloseEvent close;
-    QApplication::sendEvent(form.get(), &close);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        boxes.clear();
+        answerYes = yes;
+        QCloseEvent close;
+        QApplication::sendEvent(form.get(), &close);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Kilépés jóváhagyása"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("qty_sane"))) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("Bezárjam az ablakot a módosítás mentése nélkül?")));
+        EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+        EXPECT_EQ(close.isAccepted(), yes);
+        EXPECT_EQ(form->ZQuery4->State(), yes ? dsBrowse : dsEdit);
+        EXPECT_DOUBLE_EQ(storedQty(sku), before);
+        if (!yes) {
+            // Enter in the filter box refreshes only once the row can be
+            // saved; the list stays open meanwhile.
+            form->Edit_kereses->setFocus();
+            QTest::keyClick(form->Edit_kereses, Qt::Key_Return);
+            EXPECT_TRUE(form->ZQuery4->Active());
+            EXPECT_EQ(form->ZQuery4->State(), dsEdit);
+        }
+    }
     TestDatabase::shared().exec(QStringLiteral("ALTER TABLE _quelmar_inventory DROP CONSTRAINT qty_sane"));
-    EXPECT_FALSE(close.isAccepted());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(form->ZQuery4->State(), dsEdit);
-    EXPECT_DOUBLE_EQ(storedQty(sku), before);
-
-    // Enter in the filter box refreshes only once the row can be saved; the
-    // list stays open meanwhile.
-    form->Edit_kereses->setFocus();
-    QTest::keyClick(form->Edit_kereses, Qt::Key_Return);
-    EXPECT_TRUE(form->ZQuery4->Active());
-    form->ZQuery4->Cancel();
 }
 
 TEST_F(WindowFlowTest, EnterInTheFilterBoxReopensTheListWithTheTypedFilter)

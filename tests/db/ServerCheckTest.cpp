@@ -1,4 +1,6 @@
 #include "DbFixture.h"
+#include "DebugLogFolder.h"
+#include "support/OwnServer.h"
 
 #include "db/BusyCursor.h"
 #include "db/Errors.h"
@@ -13,43 +15,9 @@
 
 namespace {
 
-// Points the program's temporary folder at a folder of the test's own.
-class ScopedTempDir {
-public:
-    ScopedTempDir() : old_(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir_.path().toUtf8()); }
-    ~ScopedTempDir()
-    {
-        if (old_.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", old_);
-    }
-    QStringList logLines(const QString& connectionName = QStringLiteral("ZConnection1")) const
-    {
-        QFile f(QDir(TZQuery::GetProgramTempDir()).filePath(connectionName + QStringLiteral("_debug.txt")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
-        return lines;
-    }
-    // The message part of each line.
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const QString& l : logLines())
-            out << l.section(QStringLiteral(" : "), 1);
-        return out;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_;
-};
-
 class ServerCheckTest : public DbTest {
 protected:
-    ScopedTempDir temp;
+    DebugLogFolder temp;
 };
 
 TEST_F(ServerCheckTest, AnsweringServerLogsNothingAndKeepsOtherListsOpen)
@@ -114,40 +82,84 @@ TEST_F(ServerCheckTest, ExactlyTwentySecondsIsNoTimeout)
     EXPECT_TRUE(temp.logLines().isEmpty());
 }
 
-TEST_F(ServerCheckTest, UnknownProtocolSpendsTheBudgetAndFails)
+// A failure that no retry can mend ends the cycle at the first attempt with its
+// own error: more attempts would only add failed logins on the server.
+TEST_F(ServerCheckTest, FailuresNoRetryCanMendEndTheCycleAtOnce)
 {
-    conn->Disconnect();
-    conn->setProtocol(QStringLiteral("postgresql-7.3"));
-    auto q = query(QStringLiteral("SELECT 1 AS x"));
-    q->setPingServerTimeout(1);
-    EXPECT_THROW(q->Open(), EPingServerError);
-    const QStringList m = temp.messages();
-    ASSERT_GE(m.size(), 3);
-    EXPECT_EQ(m.first(), QStringLiteral("Reconnect cycle starting now."));
-    EXPECT_EQ(m[1], QStringLiteral("* reconnect: Unsuccessful"));
-    EXPECT_EQ(m.last(), QStringLiteral("PingServer error!"));
-    try {
-        conn->Connect();
-        FAIL();
-    } catch (const EZSQLException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Requested database driver was not found"));
+    struct Case {
+        const char* name;
+        std::function<void(TZConnection&)> spoil;
+        std::function<void(const Exception&)> check;
+    };
+    const Case cases[] = {
+        {"unknown protocol", [](TZConnection& c) { c.setProtocol(QStringLiteral("postgresql-7.3")); },
+         [](const Exception& e) {
+             EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
+             EXPECT_EQ(e.message(), QStringLiteral("Requested database driver was not found"));
+         }},
+        {"refused password", [](TZConnection& c) { c.setPassword(QStringLiteral("wrong password")); },
+         [](const Exception& e) {
+             EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
+             EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed"))) << e.what();
+         }},
+        {"missing client library",
+         [](TZConnection& c) { c.setLibraryLocation(QStringLiteral("/nonexistent/libpq-missing.so")); },
+         [](const Exception& e) { EXPECT_EQ(e.className(), QStringLiteral("EClientLibraryError")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugLogFolder log;
+        conn->Disconnect();
+        conn->setSettings(TestDatabase::shared().settings());
+        c.spoil(*conn);
+        auto q = query(QStringLiteral("SELECT 1 AS x"));
+        q->setPingServerTimeout(30);
+        int pauses = 0;
+        q->Pause = [&](qint64) { ++pauses; };
+        std::vector<bool> cursor;
+        busyCursor::setHook([&](bool busy) { cursor.push_back(busy); });
+        bool raised = false;
+        try {
+            q->Open();
+        } catch (const Exception& e) {
+            raised = true;
+            c.check(e);
+        }
+        busyCursor::setHook({});
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(pauses, 0) << "a single attempt";
+        EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Reconnect cycle starting now.")});
+        EXPECT_EQ(cursor, (std::vector<bool>{true, false})) << "the hour-glass, then the default cursor again";
+        EXPECT_FALSE(conn->Connected());
+        EXPECT_FALSE(q->Active());
     }
 }
 
-TEST_F(ServerCheckTest, MissingClientLibraryEndsTheCycleAtOnceWithItsOwnError)
+// With the server down every attempt is refused at once; the cycle pauses
+// between attempts, so its budget makes a handful of attempts, not thousands.
+TEST_F(ServerCheckTest, ADownServerGetsAFewAttemptsPerBudget)
 {
     conn->Disconnect();
-    conn->setLibraryLocation(QStringLiteral("/nonexistent/libpq-missing.so"));
+    ConnectionSettings down = TestDatabase::shared().settings();
+    down.port = 1; // nothing listens there: refused at once, as by a stopped server
+    conn->setSettings(down);
     auto q = query(QStringLiteral("SELECT 1 AS x"));
-    q->setPingServerTimeout(30);
-    std::vector<bool> cursor;
-    busyCursor::setHook([&](bool busy) { cursor.push_back(busy); });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(q->Open(), EClientLibraryError);
-    busyCursor::setHook({});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(temp.messages(), QStringList{QStringLiteral("Reconnect cycle starting now.")});
-    EXPECT_EQ(cursor, (std::vector<bool>{true, false})) << "the hour-glass, then the default cursor again";
+    q->setPingServerTimeout(2);
+    std::vector<qint64> pauses;
+    const auto realPause = q->Pause;
+    q->Pause = [&](qint64 ms) {
+        pauses.push_back(ms);
+        realPause(ms);
+    };
+    EXPECT_THROW(q->Open(), EPingServerError);
+    const QStringList m = temp.messages();
+    const auto attempts = m.count(QStringLiteral("* reconnect: Unsuccessful"));
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 6) << "2 s at a pause of 500 ms";
+    EXPECT_EQ(m.size(), attempts + 2) << "the cycle's start, one line per attempt, its end";
+    for (qint64 p : pauses)
+        EXPECT_LE(p, 500);
+    EXPECT_EQ(m.last(), QStringLiteral("PingServer error!"));
 }
 
 TEST_F(ServerCheckTest, NoCheckWhenSwitchedOff)
@@ -168,55 +180,10 @@ TEST_F(ServerCheckTest, RefusedLoginIsAnSqlError)
     EXPECT_FALSE(bad->Connected());
 }
 
-// A server of the test's own, so that it can be stopped and started again.
-class OwnServer {
-public:
-    OwnServer()
-    {
-        // Below the ephemeral range: the cycle's rapid connects to a port in
-        // that range can end up connected to themselves and hold the port.
-        port_ = 23000 + int(QCoreApplication::applicationPid() % 1000);
-        ok_ = script({QStringLiteral("start"), dir_.path(), QString::number(port_)});
-    }
-    ~OwnServer() { script({QStringLiteral("stop"), dir_.path()}); }
-    bool ok() const { return ok_; }
-    bool stop() { return script({QStringLiteral("stop"), dir_.path()}); }
-    bool start() { return script({QStringLiteral("start"), dir_.path(), QString::number(port_)}); }
-    ConnectionSettings settings() const
-    {
-        ConnectionSettings s = TestDatabase::shared().settings();
-        s.hostName = QStringLiteral("127.0.0.1");
-        s.port = port_;
-        s.database = QStringLiteral("postgres");
-        s.user = QStringLiteral("quelmar");
-        s.password = QStringLiteral("quelmar-test");
-        return s;
-    }
-
-private:
-    bool script(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUELMAR_PG_PASSWORD"), QStringLiteral("quelmar-test"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUELMAR_SOURCE_DIR "/scripts/pg-cluster.sh"), args);
-        const bool ok = p.waitForFinished(120000) && p.exitCode() == 0;
-        if (!ok)
-            ADD_FAILURE() << "pg-cluster.sh " << args.join(QLatin1Char(' ')).toStdString() << ": "
-                          << p.readAll().toStdString();
-        return ok;
-    }
-    QTemporaryDir dir_{QStringLiteral("/tmp/quelmar-own-pg-XXXXXX")};
-    int port_ = 0;
-    bool ok_ = false;
-};
-
 TEST(ServerCheckRestart, ServerBackWithinTheBudgetReconnects)
 {
     REQUIRE_TEST_SERVER();
-    ScopedTempDir temp;
+    DebugLogFolder temp;
     OwnServer server;
     ASSERT_TRUE(server.ok());
     TZConnection c;
