@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "platform/RegionalSettings.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 
@@ -184,20 +185,38 @@ void CollectionRun::reconnect()
     connection_.Connect();
 }
 
-void CollectionRun::requireTransaction() const
-{
-    // A server check that had to reset or reconnect the session has dropped the
-    // transaction with it (and the DELETE too); rows sent now would commit one
-    // by one.
-    if (!connection_.InTransaction())
-        throw EDatabaseError(QStringLiteral(
-            "Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; "
-            "a tábla változatlan maradt."));
-}
-
 void CollectionRun::rebuildInventory()
 {
     TransactionGuard transaction(connection_);
+    try {
+        fillInventory();
+    } catch (const EZSQLException& e) {
+        // The session broke inside the transaction: the server rolled all of
+        // it back, the DELETE included.
+        if (e.sessionLost())
+            throw EZSQLException(QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése "
+                                                "közben; a tábla változatlan maradt."),
+                                 e.sqlState(), e.statement())
+                .markSessionLost();
+        // Another writer (a second window collecting, a script) kept the
+        // table for longer than the run waits.
+        if (e.sqlState() == QLatin1String("55P03"))
+            throw EZSQLException(QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program "
+                                                "írja; a tábla változatlan maradt. Próbálja újra később."),
+                                 e.sqlState(), e.statement());
+        throw;
+    }
+    transaction.commit();
+}
+
+void CollectionRun::fillInventory()
+{
+    // The table itself is taken for the transaction before anything is
+    // deleted: a second writer waits for this run (or this run for it), and
+    // the DELETE then sees every row that is there. Readers read on.
+    ExecSQL(connection_, owner_,
+            QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(std::max(1, lockWaitSeconds_)));
+    ExecSQL(connection_, owner_, QStringLiteral("LOCK TABLE _quelmar_inventory IN EXCLUSIVE MODE"));
     ExecSQL(connection_, owner_, QStringLiteral("DELETE FROM _quelmar_inventory;"));
 
     call(hooks_.setProgressText, QStringLiteral("\"Inventory\" előkészítés"));
@@ -211,7 +230,6 @@ void CollectionRun::rebuildInventory()
     call(hooks_.pumpMessages);
 
     reopen(inventory_);
-    requireTransaction(); // the two opens above each ran a server check
     CachedInsertsScope cached(inventory_);
     TField& sourceQty = stock_.FieldByName(QStringLiteral("qty"));
     TField& sourceMinimum = stock_.FieldByName(QStringLiteral("_min_keszlet"));
@@ -232,14 +250,9 @@ void CollectionRun::rebuildInventory()
         inventory_.Post(); // queued until the next batch goes out
         call(hooks_.duckRepaint, ++row);
         call(hooks_.pumpMessages);
-        if (inventory_.PendingInsertCount() >= collection::kInsertBatchRows) {
-            requireTransaction();
+        if (inventory_.PendingInsertCount() >= collection::kInsertBatchRows)
             inventory_.ApplyUpdates();
-        }
         stock_.Next();
     }
-    requireTransaction();
     inventory_.ApplyUpdates();
-    requireTransaction();
-    transaction.commit();
 }

@@ -6,8 +6,10 @@
 // The run talks to the window only through hooks, so it can be driven without
 // one. It binds nothing itself: each query's BeforeOpen does that.
 //
-// The rebuild is one transaction (the DELETE and every row commit together),
-// and its rows go to the server in batches; a failure anywhere in it leaves the
+// The rebuild is one transaction (the DELETE and every row commit together)
+// that first locks the working table against other writers; its rows stream
+// to the server in batches and are not read back (the list is reopened
+// afterwards). A failure anywhere in it, a lost session included, leaves the
 // previous table as it was.
 
 #include "collect/TavolixSettings.h"
@@ -38,8 +40,10 @@ struct CollectionHooks {
 namespace collection {
 inline constexpr const char* kConfirmQuestion = "Felülírjam az utolsó készletlegyűjtést?";
 inline constexpr const char* kConfirmTitle = "Készlet tábla törlés jóváhagyása";
-// Rows sent to the server per batch while the working table is filled.
-inline constexpr int kInsertBatchRows = 500;
+// Rows sent to the server per batch (one COPY) while the working table is filled.
+inline constexpr int kInsertBatchRows = 1000;
+// How long a run waits for another writer of the working table.
+inline constexpr int kTableLockWaitSeconds = 30;
 } // namespace collection
 
 // The port to connect to: the text as a decimal integer; 5432 when it is not
@@ -59,6 +63,9 @@ public:
     // connection (a click delivered by pumpMessages) does nothing.
     void run();
     bool running() const;
+    // How long the rebuild waits for another writer of the working table
+    // before it gives up (default kTableLockWaitSeconds).
+    void setLockWaitSeconds(int seconds) { lockWaitSeconds_ = seconds; }
 
     // Rebuilding the working table alone (the run's step after a Yes): delete
     // every row and fill it from the stock query, all in one transaction. Needs
@@ -67,7 +74,7 @@ public:
 
 private:
     void reconnect();
-    void requireTransaction() const;
+    void fillInventory();
 
     TZConnection& connection_;
     TDataSet& sellOut_;
@@ -77,4 +84,5 @@ private:
     TDataSet& customers_;
     CollectionHooks hooks_;
     QObject* owner_;
+    int lockWaitSeconds_ = collection::kTableLockWaitSeconds;
 };

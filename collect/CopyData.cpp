@@ -6,13 +6,6 @@
 
 namespace {
 
-bool sameVariant(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
 bool named(const TField& f, const char* name)
 {
     return f.FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -39,7 +32,7 @@ void CopyData(TDataSet& source, TDataSet& target, int copyKey)
         const QVariant value = from.Value();
         // Only a real difference is written, so an unchanged field does not
         // mark the row modified.
-        if (!sameVariant(to->Value(), value))
+        if (!sameValue(to->Value(), value))
             to->setValue(value);
     }
 }

@@ -2,10 +2,10 @@
 
 #include "db/DataSet.h"
 #include "db/Errors.h"
+#include "db/ValueText.h"
 
 #include <QDate>
 #include <algorithm>
-#include <charconv>
 
 struct TZConnection::Session {
     const PqApi* api = nullptr;
@@ -19,8 +19,6 @@ struct TZConnection::Session {
 
 namespace {
 
-constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt4Oid = 23, kFloat8Oid = 701, kDateOid = 1082;
-
 QString trimmedMessage(const char* raw)
 {
     return QString::fromUtf8(raw).trimmed();
@@ -28,65 +26,20 @@ QString trimmedMessage(const char* raw)
 
 // Parameter values travel as text with an explicit type where one is known.
 struct EncodedParams {
-    std::vector<QByteArray> storage;
+    std::vector<ServerText> texts;
     std::vector<const char*> values;
     std::vector<Oid> types;
-    std::vector<bool> isNull;
 
     explicit EncodedParams(const QList<QVariant>& params)
     {
-        storage.reserve(size_t(params.size()));
-        for (const QVariant& v : params) {
-            if (!v.isValid() || v.isNull()) {
-                storage.emplace_back();
-                values.push_back(nullptr);
-                types.push_back(0);
-                isNull.push_back(true);
-                continue;
-            }
-            Oid type = 0;
-            QByteArray text;
-            switch (v.typeId()) {
-            case QMetaType::QDate:
-                type = kDateOid;
-                text = v.toDate().toString(Qt::ISODate).toLatin1();
-                break;
-            case QMetaType::Int:
-            case QMetaType::Short:
-                type = kInt4Oid;
-                text = QByteArray::number(v.toInt());
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-                type = kInt8Oid;
-                text = QByteArray::number(v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float: {
-                type = kFloat8Oid;
-                char buf[64];
-                auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-                text = QByteArray(buf, int(res.ptr - buf));
-                break;
-            }
-            case QMetaType::Bool:
-                type = kBoolOid;
-                text = v.toBool() ? "true" : "false";
-                break;
-            default:
-                text = v.toString().toUtf8(); // the server decides the type
-                break;
-            }
-            storage.push_back(text);
-            values.push_back(nullptr); // filled below, once storage stops moving
-            types.push_back(type);
-            isNull.push_back(false);
-        }
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& v : params)
+            texts.push_back(serverText(v));
         static const char empty[] = "";
-        for (size_t i = 0; i < storage.size(); ++i)
-            if (!isNull[i])
-                values[i] = storage[i].isEmpty() ? empty : storage[i].constData();
+        for (const ServerText& t : texts) {
+            values.push_back(t.null ? nullptr : t.text.isEmpty() ? empty : t.text.constData());
+            types.push_back(t.type);
+        }
     }
 };
 
@@ -277,31 +230,61 @@ PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
                              enc.values.data(), nullptr, nullptr, 0);
     }
     PgResult result(&api, raw);
-    const bool lost = api.status(session_->conn) != CONNECTION_OK;
-    if (!raw) {
-        EZSQLException error(trimmedMessage(api.errorMessage(session_->conn)), {}, sql);
-        if (lost) {
-            sessionGone();
-            error.markSessionLost();
-        }
-        throw error;
-    }
-    switch (api.resultStatus(raw)) {
+    switch (raw ? api.resultStatus(raw) : PGRES_FATAL_ERROR) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
     case PGRES_EMPTY_QUERY:
         return result;
-    default: {
-        const char* state = api.resultErrorField(raw, PG_DIAG_SQLSTATE);
-        EZSQLException error(trimmedMessage(api.resultErrorMessage(raw)),
-                             state ? QString::fromLatin1(state) : QString(), sql);
-        if (lost) {
-            sessionGone();
-            error.markSessionLost();
-        }
-        throw error;
+    default:
+        fail(raw, sql);
     }
+}
+
+void TZConnection::fail(const PGresult* result, const QString& sql)
+{
+    const PqApi& api = *session_->api;
+    const char* state = result ? api.resultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    EZSQLException error(trimmedMessage(result ? api.resultErrorMessage(result) : api.errorMessage(session_->conn)),
+                         state ? QString::fromLatin1(state) : QString(), sql);
+    // Whether the session survived is the session's own fact, not a guess
+    // from the message.
+    if (api.status(session_->conn) != CONNECTION_OK) {
+        sessionGone();
+        error.markSessionLost();
     }
+    throw error;
+}
+
+void TZConnection::copyIn(const QString& copyStatement, const QByteArray& data)
+{
+    if (TransactionLost())
+        throwTransactionLost(copyStatement);
+    if (!session_)
+        Connect();
+    const PqApi& api = *session_->api;
+    PGconn* conn = session_->conn;
+    {
+        const PgResult start(&api, api.exec(conn, copyStatement.toUtf8().constData()));
+        if (!start || api.resultStatus(start.get()) != PGRES_COPY_IN)
+            fail(start.get(), copyStatement);
+    }
+    // libpq buffers what it is given; big chunks keep the calls few.
+    constexpr qsizetype kChunk = 1 << 16;
+    bool sent = true;
+    for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
+        sent = api.putCopyData(conn, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
+    api.putCopyEnd(conn, sent ? nullptr : "the client could not send the rows");
+    // Every result of the command is read; the first failure is the one to report.
+    PgResult failure;
+    bool answered = false;
+    while (PGresult* r = api.getResult(conn)) {
+        PgResult next(&api, r);
+        answered = true;
+        if (!failure && api.resultStatus(next.get()) != PGRES_COMMAND_OK)
+            failure = std::move(next);
+    }
+    if (failure || !answered)
+        fail(failure.get(), copyStatement);
 }
 
 void TZConnection::StartTransaction()

@@ -80,6 +80,11 @@ public:
     // needed. Throws EZSQLException with the server's message on failure.
     PgResult execute(const QString& sql, const QList<QVariant>& params = {});
 
+    // Runs a "COPY ... FROM STDIN" statement (text format) and sends it the
+    // rows in data, each ending with a line feed. The check before writing is
+    // the caller's. Throws EZSQLException as execute does.
+    void copyIn(const QString& copyStatement, const QByteArray& data);
+
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -98,6 +103,7 @@ signals:
 private:
     struct Session;
     PgResult run(const QString& sql, const QList<QVariant>& params);
+    [[noreturn]] void fail(const PGresult* result, const QString& sql);
     bool emptyStatementAnswers();
     bool resetSession();
     void sessionGone();

@@ -3,77 +3,13 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/PgResult.h"
+#include "db/ResultDecoding.h"
+#include "db/RowWriter.h"
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <charconv>
 
 namespace {
-
-constexpr Oid kInt2Oid = 21, kInt4Oid = 23, kInt8Oid = 20, kOidOid = 26;
-constexpr Oid kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700;
-constexpr Oid kVarcharOid = 1043, kBpcharOid = 1042;
-
-// Values arrive as text; numbers are read locale-independently.
-QVariant readValue(const PgResult& r, int row, int col, TFieldType type, int size)
-{
-    if (r.isNull(row, col))
-        return {};
-    const char* raw = r.rawValue(row, col);
-    const int len = r.rawLength(row, col);
-    switch (type) {
-    case TFieldType::Integer: {
-        qint64 n = 0;
-        std::from_chars(raw, raw + len, n);
-        return n;
-    }
-    case TFieldType::Float: {
-        double d = 0;
-        std::from_chars(raw, raw + len, d);
-        return d;
-    }
-    case TFieldType::String: {
-        QString s = QString::fromUtf8(raw, len);
-        if (size > 0 && s.size() > size)
-            s.truncate(size);
-        return s;
-    }
-    }
-    return {};
-}
-
-FieldDef fieldFromColumn(const PgResult& r, int c)
-{
-    FieldDef def;
-    def.name = r.columnName(c);
-    switch (r.columnType(c)) {
-    case kInt2Oid:
-    case kInt4Oid:
-    case kInt8Oid:
-    case kOidOid:
-        def.type = TFieldType::Integer;
-        break;
-    case kFloat4Oid:
-    case kFloat8Oid:
-    case kNumericOid:
-        def.type = TFieldType::Float;
-        break;
-    case kVarcharOid:
-    case kBpcharOid:
-        def.size = r.columnModifier(c) > 4 ? r.columnModifier(c) - 4 : 0;
-        break;
-    default:
-        break;
-    }
-    return def;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
 
 // Added to the error of a post that could not reach the server.
 QString keptChangeNote()
@@ -81,13 +17,6 @@ QString keptChangeNote()
     return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és a következő mentéskor, "
                           "frissítéskor vagy a fájlok létrehozásakor kerül az adatbázisba, amint a szerver "
                           "újra elérhető (Esc: a módosítás elvetése).");
-}
-
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 } // namespace
@@ -127,7 +56,7 @@ TField& TDataSet::addField(const FieldDef& def)
 {
     if (Active())
         raise(QStringLiteral("Cannot perform this operation on an open dataset"));
-    declared_.push_back(def);
+    fieldsDeclared_ = true;
     fields_.push_back(std::make_unique<TField>(this, def, int(fields_.size())));
     return *fields_.back();
 }
@@ -136,7 +65,7 @@ void TDataSet::clearFieldDefs()
 {
     if (Active())
         raise(QStringLiteral("Cannot perform this operation on an open dataset"));
-    declared_.clear();
+    fieldsDeclared_ = false;
     fields_.clear();
 }
 
@@ -167,8 +96,7 @@ void TDataSet::Open()
     TParams& params = Params();
     if (!connection_->Connected())
         connection_->Connect();
-    const PgResult result = connection_->execute(params.positionalText(), params.values());
-    loadResult(result);
+    loadResult(connection_->execute(params.positionalText(), params.values()));
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -179,30 +107,22 @@ void TDataSet::Open()
     emit currentChanged(current_);
 }
 
-void TDataSet::loadResult(const PgResult& r)
+void TDataSet::loadResult(PgResult r)
 {
-    std::vector<int> columnOf;
-    if (declared_.empty()) {
+    std::vector<RowStore::Column> columns;
+    if (!fieldsDeclared_) {
         fields_.clear();
-        for (int c = 0; c < r.columns(); ++c) {
-            fields_.push_back(std::make_unique<TField>(this, fieldFromColumn(r, c), c));
-            columnOf.push_back(c);
-        }
-    } else {
-        for (const auto& f : fields_) {
-            const int c = r.columnIndex(f->FieldName());
-            if (c < 0)
-                raise(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
-            columnOf.push_back(c);
-        }
+        for (int c = 0; c < r.columns(); ++c)
+            fields_.push_back(std::make_unique<TField>(this, fieldDefFromColumn(r, c), c));
     }
-    const int n = r.rows();
-    const size_t width = fields_.size();
-    std::vector<Row> rows(static_cast<size_t>(n), Row(width));
-    for (int row = 0; row < n; ++row)
-        for (size_t f = 0; f < width; ++f)
-            rows[size_t(row)][f] = readValue(r, row, columnOf[f], fields_[f]->DataType(), fields_[f]->Size());
-    rows_ = std::move(rows);
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        const TField& field = *fields_[f];
+        const int c = fieldsDeclared_ ? r.columnIndex(field.FieldName()) : int(f);
+        if (c < 0)
+            raise(QStringLiteral("Field '%1' not found").arg(field.FieldName()));
+        columns.push_back({c, field.DataType(), field.Size()});
+    }
+    rows_.load(std::move(r), std::move(columns));
 }
 
 void TDataSet::Close()
@@ -216,7 +136,7 @@ void TDataSet::Close()
     modified_ = false;
     current_ = -1;
     bof_ = eof_ = true;
-    if (declared_.empty())
+    if (!fieldsDeclared_)
         fields_.clear();
     emit closed();
     emit stateChanged(state_);
@@ -318,10 +238,10 @@ bool TDataSet::Locate(const QString& fieldName, const QVariant& value)
     CheckBrowseMode();
     const TField& field = FieldByName(fieldName);
     const QVariant wanted = field.coerce(value);
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        if (sameValue(rows_[r][size_t(field.Index())], wanted)) {
+    for (int r = 0; r < rows_.size(); ++r) {
+        if (sameValue(rows_.value(r, field.Index()), wanted)) {
             bof_ = eof_ = false;
-            setCurrent(int(r));
+            setCurrent(r);
             return true;
         }
     }
@@ -361,11 +281,11 @@ TField& TDataSet::FieldByName(const QString& name) const
 
 QVariant TDataSet::valueAt(int row, int field) const
 {
-    if (row < 0 || row >= int(rows_.size()) || field < 0 || size_t(field) >= fields_.size())
+    if (row < 0 || row >= rows_.size() || field < 0 || size_t(field) >= fields_.size())
         return {};
     if (row == current_ && (state_ == dsEdit || state_ == dsInsert))
         return buffer_[size_t(field)];
-    return rows_[size_t(row)][size_t(field)];
+    return rows_.value(row, field);
 }
 
 void TDataSet::setActiveValue(int field, const QVariant& v)
@@ -418,7 +338,7 @@ void TDataSet::Edit()
         Append();
         return;
     }
-    buffer_ = rows_[size_t(current_)];
+    buffer_ = rows_.row(current_);
     modified_ = false;
     setState(dsEdit);
 }
@@ -428,19 +348,7 @@ void TDataSet::Insert()
     CheckActive();
     checkFieldsWritable();
     CheckBrowseMode();
-    const int pos = rows_.empty() ? 0 : current_;
-    rows_.insert(rows_.begin() + pos, Row(fields_.size()));
-    for (int& p : pendingInserts_)
-        if (p >= pos)
-            ++p;
-    buffer_ = Row(fields_.size());
-    modified_ = false;
-    state_ = dsInsert; // before the signals, so views read the buffer
-    current_ = pos;
-    bof_ = eof_ = false;
-    emit rowInserted(pos);
-    emit currentChanged(pos);
-    emit stateChanged(state_);
+    startNewRow(rows_.empty() ? 0 : current_);
 }
 
 void TDataSet::Append()
@@ -448,11 +356,18 @@ void TDataSet::Append()
     CheckActive();
     checkFieldsWritable();
     CheckBrowseMode();
-    const int pos = int(rows_.size());
-    rows_.push_back(Row(fields_.size()));
+    startNewRow(rows_.size());
+}
+
+void TDataSet::startNewRow(int pos)
+{
+    rows_.insert(pos, Row(fields_.size()));
+    for (int& p : pendingInserts_)
+        if (p >= pos)
+            ++p;
     buffer_ = Row(fields_.size());
     modified_ = false;
-    state_ = dsInsert;
+    state_ = dsInsert; // before the signals, so views read the buffer
     current_ = pos;
     bof_ = eof_ = false;
     emit rowInserted(pos);
@@ -512,7 +427,7 @@ void TDataSet::Post()
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
     }
     if (state_ == dsInsert && cachedUpdates_) {
-        rows_[size_t(current_)] = buffer_;
+        rows_.set(current_, buffer_);
         pendingInserts_.push_back(current_);
     } else {
         try {
@@ -534,82 +449,51 @@ void TDataSet::Post()
     emit rowChanged(current_);
 }
 
-void TDataSet::applyReturnedRow(const PgResult& r, int resultRow, Row& target)
+RowWriter TDataSet::writer() const
 {
-    for (const auto& f : fields_) {
-        const int c = r.columnIndex(f->FieldName());
-        if (c >= 0)
-            target[size_t(f->Index())] = readValue(r, resultRow, c, f->DataType(), f->Size());
+    return RowWriter{*connection_, updateTable(), fields_, FieldByName(keyField_)};
+}
+
+void TDataSet::takeStoredRow(const PgResult& r, Row row)
+{
+    // The row as the database stored it: defaults, the key, cut texts.
+    if (r.rows() > 0) {
+        for (const auto& f : fields_) {
+            const int c = r.columnIndex(f->FieldName());
+            if (c >= 0)
+                row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
+        }
     }
+    rows_.set(current_, std::move(row));
 }
 
 void TDataSet::postInsert()
 {
-    QStringList columns, placeholders;
-    QList<QVariant> values;
-    for (const auto& f : fields_) {
-        const QVariant& v = buffer_[size_t(f->Index())];
-        if (v.isNull())
-            continue; // let the table's default (the key's sequence) apply
-        columns << quoted(f->FieldName());
-        values << v;
-        placeholders << QLatin1Char('$') + QString::number(values.size());
-    }
-    const QString table = quoted(updateTable());
-    // Checked before sending: an INSERT that failed on its way is never sent
-    // again by itself, since it may have been committed.
-    connection_->CheckSessionForWrite();
-    const QString sql = columns.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(table)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-              .arg(table, columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')));
-    const PgResult r = connection_->execute(sql, values);
-    Row row = buffer_;
-    if (r.rows() > 0)
-        applyReturnedRow(r, 0, row);
-    rows_[size_t(current_)] = row;
+    takeStoredRow(writer().insert(buffer_), buffer_);
 }
 
 void TDataSet::postEdit()
 {
-    const Row& original = rows_[size_t(current_)];
-    QStringList assignments;
-    QList<QVariant> values;
-    for (const auto& f : fields_) {
-        const size_t i = size_t(f->Index());
-        if (sameValue(buffer_[i], original[i]))
-            continue;
-        values << buffer_[i];
-        assignments << quoted(f->FieldName()) + QStringLiteral("=$") + QString::number(values.size());
-    }
-    if (assignments.isEmpty())
-        return;
-    const TField& key = FieldByName(keyField_);
-    values << original[size_t(key.Index())];
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=$%4 RETURNING *")
-                            .arg(quoted(updateTable()), assignments.join(QLatin1Char(',')),
-                                 quoted(key.FieldName()), QString::number(values.size()));
-    connection_->CheckSessionForWrite();
-    const PgResult r = connection_->execute(sql, values);
+    const PgResult r = writer().update(rows_.row(current_), buffer_);
+    if (!r)
+        return; // nothing changed
     if (r.rows() == 0)
         raise(QStringLiteral("The row to update no longer exists"));
-    Row row = buffer_;
-    applyReturnedRow(r, 0, row);
-    rows_[size_t(current_)] = row;
+    takeStoredRow(r, buffer_);
 }
 
 void TDataSet::Cancel()
 {
     if (state_ == dsInsert) {
         const int pos = current_;
-        rows_.erase(rows_.begin() + pos);
+        rows_.erase(pos);
         buffer_.clear();
         modified_ = false;
         state_ = dsBrowse;
         emit rowRemoved(pos);
         current_ = -2; // force the notification below
         eof_ = rows_.empty();
-        setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
+        setCurrent(rows_.empty() ? -1 : std::min(pos, rows_.size() - 1));
         emit stateChanged(state_);
     } else if (state_ == dsEdit) {
         buffer_.clear();
@@ -633,16 +517,11 @@ void TDataSet::Delete()
         Cancel();
     const int pos = current_;
     const auto pending = std::find(pendingInserts_.begin(), pendingInserts_.end(), pos);
-    if (pending != pendingInserts_.end()) {
+    if (pending != pendingInserts_.end())
         pendingInserts_.erase(pending);
-    } else {
-        const TField& key = FieldByName(keyField_);
-        connection_->CheckSessionForWrite();
-        connection_->execute(QStringLiteral("DELETE FROM %1 WHERE %2=$1")
-                                 .arg(quoted(updateTable()), quoted(key.FieldName())),
-                             {rows_[size_t(pos)][size_t(key.Index())]});
-    }
-    rows_.erase(rows_.begin() + pos);
+    else
+        writer().remove(rows_.value(pos, FieldByName(keyField_).Index()));
+    rows_.erase(pos);
     for (int& p : pendingInserts_)
         if (p > pos)
             --p;
@@ -650,7 +529,7 @@ void TDataSet::Delete()
     current_ = -2;
     eof_ = rows_.empty();
     bof_ = rows_.empty();
-    setCurrent(rows_.empty() ? -1 : std::min(pos, int(rows_.size()) - 1));
+    setCurrent(rows_.empty() ? -1 : std::min(pos, rows_.size() - 1));
 }
 
 void TDataSet::setCachedUpdates(bool on)
@@ -666,50 +545,10 @@ void TDataSet::ApplyUpdates()
     CheckBrowseMode();
     if (pendingInserts_.empty())
         return;
-    // A few multi-row INSERTs instead of a round trip per row; the server's
-    // limit is 65535 parameters per statement.
-    const size_t perRow = std::max<size_t>(1, fields_.size());
-    const size_t chunk = std::max<size_t>(1, 30000 / perRow);
-    std::vector<int> rows = pendingInserts_;
-    for (size_t start = 0; start < rows.size(); start += chunk) {
-        const std::vector<int> part(rows.begin() + long(start),
-                                    rows.begin() + long(std::min(rows.size(), start + chunk)));
-        flushInserts(part);
-        pendingInserts_.erase(pendingInserts_.begin(), pendingInserts_.begin() + long(part.size()));
-    }
-}
-
-void TDataSet::flushInserts(const std::vector<int>& rows)
-{
-    // Columns: every field except the key, which the database assigns.
-    std::vector<const TField*> columns;
-    QStringList names;
-    for (const auto& f : fields_) {
-        if (f->FieldName().compare(keyField_, Qt::CaseInsensitive) == 0)
-            continue;
-        columns.push_back(f.get());
-        names << quoted(f->FieldName());
-    }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                      .arg(quoted(updateTable()), names.join(QLatin1Char(',')));
-    QList<QVariant> values;
-    values.reserve(qsizetype(rows.size() * columns.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        sql += r ? QStringLiteral(",(") : QStringLiteral("(");
-        for (size_t c = 0; c < columns.size(); ++c) {
-            values << rows_[size_t(rows[r])][size_t(columns[c]->Index())];
-            if (c)
-                sql += QLatin1Char(',');
-            sql += QLatin1Char('$') + QString::number(values.size());
-        }
-        sql += QLatin1Char(')');
-    }
-    sql += QStringLiteral(" RETURNING *");
-    connection_->CheckSessionForWrite();
-    const PgResult result = connection_->execute(sql, values);
-    // A multi-row VALUES list returns its rows in the order given.
-    for (int r = 0; r < result.rows() && size_t(r) < rows.size(); ++r) {
-        applyReturnedRow(result, r, rows_[size_t(rows[size_t(r)])]);
-        emit rowChanged(rows[size_t(r)]);
-    }
+    std::vector<Row> rows;
+    rows.reserve(pendingInserts_.size());
+    for (int r : pendingInserts_)
+        rows.push_back(rows_.row(r));
+    writer().copy(rows);
+    pendingInserts_.clear();
 }

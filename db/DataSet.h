@@ -20,11 +20,13 @@
 //
 // A dataset whose statement reads one table ("SELECT * FROM t ...") is
 // updatable: a posted insert, edit or delete becomes one INSERT ... RETURNING,
-// UPDATE or DELETE of that row, identified by its key field ("kod").
+// UPDATE or DELETE of that row, identified by its key field ("kod") (see
+// RowWriter). Rows are kept in a RowStore, decoded when read.
 
 #include "db/DataLink.h"
 #include "db/Field.h"
 #include "db/Params.h"
+#include "db/RowStore.h"
 
 #include <QObject>
 #include <QStringList>
@@ -35,14 +37,13 @@
 
 class TZConnection;
 class PgResult;
+struct RowWriter;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 class TDataSet : public QObject {
     Q_OBJECT
 public:
-    using Row = std::vector<QVariant>;
-
     explicit TDataSet(QObject* parent = nullptr);
     ~TDataSet() override;
 
@@ -126,8 +127,9 @@ public:
     void UpdateRecord();
 
     // Inserts posted while CachedUpdates is on are kept and sent together by
-    // ApplyUpdates (a few multi-row INSERTs); edits and deletes are always sent
-    // at once.
+    // ApplyUpdates, in one COPY, and not read back: the keys and defaults the
+    // database gives them show only after the next open. Edits and deletes
+    // are always sent at once.
     bool CachedUpdates() const { return cachedUpdates_; }
     void setCachedUpdates(bool on);
     void ApplyUpdates();
@@ -164,22 +166,23 @@ private:
     void setCurrent(int row);
     QString statementText() const;
     QString updateTable() const;
-    void loadResult(const PgResult& r);
-    void applyReturnedRow(const PgResult& r, int resultRow, Row& target);
+    void loadResult(PgResult r);
+    void startNewRow(int pos);
+    RowWriter writer() const;
+    void takeStoredRow(const PgResult& r, Row row);
     void postInsert();
     void postEdit();
-    void flushInserts(const std::vector<int>& rows);
     void checkFieldsWritable() const;
 
     TZConnection* connection_ = nullptr;
     QStringList sql_;
     TParams params_;
     QString paramsParsedFrom_;
-    std::vector<FieldDef> declared_;
+    bool fieldsDeclared_ = false;
     std::vector<std::unique_ptr<TField>> fields_;
     QString keyField_ = QStringLiteral("kod");
 
-    std::vector<Row> rows_;
+    RowStore rows_;
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;

@@ -5,6 +5,13 @@
 #include "platform/NumberText.h"
 #include "platform/RegionalSettings.h"
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
 TField::TField(TDataSet* dataSet, FieldDef def, int index)
     : dataSet_(dataSet), def_(std::move(def)), index_(index)
 {

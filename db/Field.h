@@ -20,6 +20,9 @@ struct FieldDef {
     bool required = false;
 };
 
+// Two field values are the same: both NULL, or equal.
+bool sameValue(const QVariant& a, const QVariant& b);
+
 class TField {
 public:
     TField(TDataSet* dataSet, FieldDef def, int index);

@@ -74,6 +74,9 @@ const PqApi& loadPqLibrary(const QString& location)
     resolve(lib, a.cmdTuples, "PQcmdTuples");
     resolve(lib, a.transactionStatus, "PQtransactionStatus");
     resolve(lib, a.parameterStatus, "PQparameterStatus");
+    resolve(lib, a.putCopyData, "PQputCopyData");
+    resolve(lib, a.putCopyEnd, "PQputCopyEnd");
+    resolve(lib, a.getResult, "PQgetResult");
     resolve(lib, a.connectionNeedsPassword, "PQconnectionNeedsPassword");
     resolve(lib, a.connectionUsedPassword, "PQconnectionUsedPassword");
     return loaded.emplace(file, std::move(entry)).first->second->api;

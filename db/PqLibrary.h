@@ -29,6 +29,9 @@ struct PqApi {
     decltype(&::PQcmdTuples) cmdTuples;
     decltype(&::PQtransactionStatus) transactionStatus;
     decltype(&::PQparameterStatus) parameterStatus;
+    decltype(&::PQputCopyData) putCopyData;
+    decltype(&::PQputCopyEnd) putCopyEnd;
+    decltype(&::PQgetResult) getResult;
     decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
     decltype(&::PQconnectionUsedPassword) connectionUsedPassword;
 };

@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <ostream>
+#include <thread>
 #include <utility>
 
 // Readable failure output for the logs and table rows compared below.
@@ -133,25 +137,36 @@ protected:
         TestDatabase::shared().exec(QString::fromUtf8(kSeed));
         conn = TestDatabase::shared().connect();
         conn->setObjectName(QStringLiteral("ZConnection1"));
-        void (*setUps[])(TDataSet&) = {reports::setUpSellOut, reports::setUpIndirectSales, reports::setUpStock,
-                                       reports::setUpInventory, reports::setUpIndirectCustomers};
-        for (int i = 0; i < 5; ++i) {
-            auto& q = queries[size_t(i)];
-            q = std::make_unique<TZQuery>();
-            q->setObjectName(QStringLiteral("ZQuery%1").arg(i + 1));
-            q->setConnection(conn.get());
-            setUps[i](*q);
+        queries = makeLists(*conn);
+        for (auto& q : queries)
             QObject::connect(q.get(), &TDataSet::opened, [this, name = q->objectName()] {
                 log << QStringLiteral("open:") + name;
             });
-        }
-        q(1).BeforeOpen = [](TDataSet& d) { reports::bindSalesPeriod(d, kPeriod); };
-        q(2).BeforeOpen = [](TDataSet& d) { reports::bindSalesPeriod(d, kPeriod); };
-        q(3).BeforeOpen = [](TDataSet& d) { reports::bindStockPeriod(d, kPeriod); };
 
         const ConnectionSettings s = TestDatabase::shared().settings();
         values = {s.hostName, s.database, QStringLiteral("postgresql-8"), s.user, s.password,
                   QString::number(s.port)};
+    }
+
+    using Lists = std::array<std::unique_ptr<TZQuery>, 5>;
+
+    // The five lists of a window on the connection, bound to kPeriod.
+    static Lists makeLists(TZConnection& c)
+    {
+        Lists lists;
+        void (*setUps[])(TDataSet&) = {reports::setUpSellOut, reports::setUpIndirectSales, reports::setUpStock,
+                                       reports::setUpInventory, reports::setUpIndirectCustomers};
+        for (int i = 0; i < 5; ++i) {
+            auto& q = lists[size_t(i)];
+            q = std::make_unique<TZQuery>();
+            q->setObjectName(QStringLiteral("ZQuery%1").arg(i + 1));
+            q->setConnection(&c);
+            setUps[i](*q);
+        }
+        lists[0]->BeforeOpen = [](TDataSet& d) { reports::bindSalesPeriod(d, kPeriod); };
+        lists[1]->BeforeOpen = [](TDataSet& d) { reports::bindSalesPeriod(d, kPeriod); };
+        lists[2]->BeforeOpen = [](TDataSet& d) { reports::bindStockPeriod(d, kPeriod); };
+        return lists;
     }
 
     TZQuery& q(int n) { return *queries[size_t(n - 1)]; }
@@ -219,7 +234,7 @@ protected:
 
     platform::ScopedRegionalSettings regional{QChar(u','), QChar(u':')};
     std::unique_ptr<TZConnection> conn;
-    std::array<std::unique_ptr<TZQuery>, 5> queries;
+    Lists queries;
     QObject owner;
     TavolixDbSettings values;
     QStringList log;
@@ -407,6 +422,96 @@ TEST_F(CollectionRunTest, SessionLostInsideTheRebuildFailsInsteadOfCommittingPie
         EXPECT_EQ(table(QStringLiteral("*")), before);
         expectProgressHidden();
         EXPECT_EQ(log.last(), QStringLiteral("busy:off"));
+    }
+}
+
+// A second window collecting at the same time, on a session and a thread of
+// its own: whichever run takes the working table first, the other waits for
+// it, then replaces its rows. Each item once, never twice.
+TEST_F(CollectionRunTest, TwoRunsAtOnceLeaveEachItemOnce)
+{
+    std::atomic<bool> otherFilling{false};
+    std::exception_ptr otherError;
+    std::thread other([&] {
+        try {
+            auto c = TestDatabase::shared().connect();
+            c->Connect();
+            Lists lists = makeLists(*c);
+            CollectionHooks h;
+            // Slow enough that this window's run comes while it holds the table.
+            h.pumpMessages = [&] {
+                otherFilling = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            };
+            QObject owner2;
+            CollectionRun run(*c, *lists[0], *lists[1], *lists[2], *lists[3], *lists[4], h, &owner2);
+            run.rebuildInventory();
+        } catch (...) {
+            otherError = std::current_exception();
+        }
+    });
+    while (!otherFilling)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto run = makeRun();
+    EXPECT_NO_THROW(run->run());
+    other.join();
+    EXPECT_FALSE(otherError);
+
+    EXPECT_EQ(table(), expectedRows()) << "five items, each once";
+    EXPECT_EQ(q(4).RecordCount(), 5);
+}
+
+// Another session (a script, a program of the administrator's) holds rows of
+// its own in the table, not yet committed, when the rebuild starts.
+TEST_F(CollectionRunTest, ARebuildWaitsForAnotherWriterOrSaysItHoldsTheTable)
+{
+    struct Case {
+        const char* name;
+        int holdMs;      // how long the other session keeps its transaction
+        int waitSeconds; // how long the run waits for the table
+        bool commit;
+        bool runSucceeds;
+    };
+    const Case cases[] = {
+        {"committed while the run waits", 1200, 30, true, true},
+        {"rolled back while the run waits", 1200, 30, false, true},
+        {"held longer than the run waits", 3000, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase::shared().exec(QString::fromUtf8(kSeed));
+        const QStringList before = table();
+        std::atomic<bool> holding{false};
+        std::thread writer([&] {
+            auto w = TestDatabase::shared().connect();
+            w->Connect();
+            w->execute(QStringLiteral("BEGIN; INSERT INTO _quelmar_inventory (sku, qty) VALUES ('FOREIGN', 1)"));
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            w->execute(c.commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto run = makeRun();
+        run->setLockWaitSeconds(c.waitSeconds);
+        bool succeeded = true;
+        try {
+            run->run();
+        } catch (const EZSQLException& e) {
+            succeeded = false;
+            EXPECT_EQ(e.message(), QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program írja; "
+                                                  "a tábla változatlan maradt. Próbálja újra később."));
+        }
+        writer.join();
+        EXPECT_EQ(succeeded, c.runSucceeds);
+        if (c.runSucceeds) {
+            EXPECT_EQ(table(), expectedRows()) << "no foreign row left behind";
+        } else {
+            QStringList expected = before;
+            expected << QStringLiteral("FOREIGN|1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>");
+            EXPECT_EQ(table(), expected) << "the run changed nothing";
+        }
+        EXPECT_FALSE(conn->InTransaction());
     }
 }
 

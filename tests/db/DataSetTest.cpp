@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 
 #include <QDate>
+#include <cstring>
 
 namespace {
 
@@ -159,23 +160,55 @@ TEST_F(DataSetTest, LocateFindsByKeyAndReadOnlyDatasetsRefuseEditing)
     }
 }
 
-TEST_F(DataSetTest, CachedInsertsAreSentTogetherAndGetTheirKeys)
+// Cached inserts go out together, in one COPY, exactly as posted: texts that
+// need escaping, NULLs and doubles that must read back bit for bit. They are
+// not read back; the keys show after the next open.
+TEST_F(DataSetTest, CachedInsertsAreSentTogetherExactlyAsPosted)
 {
+    const QString awkward[] = {QStringLiteral("tab\there"), QStringLiteral("line\nfeed"),
+                               QStringLiteral("cr\rhere"), QStringLiteral("back\\slash"),
+                               QStringLiteral("\\N"), QStringLiteral("Árvíztűrő ő"), QString()};
+    const double numbers[] = {0.1, -2.5e-300, 1.0 / 3.0, 123456789.123456789, -0.0, 1e21, 0};
     auto q = query(QStringLiteral("SELECT * FROM scratch ORDER BY kod"));
     q->Open();
     q->setCachedUpdates(true);
     for (int i = 0; i < 2500; ++i) {
         q->Append();
+        const QString& text = awkward[i % 7];
+        if (!text.isNull())
+            q->FieldByName(QStringLiteral("note")).setValue(text);
+        if (i % 7 != 6)
+            q->FieldByName(QStringLiteral("qty")).setValue(numbers[i % 7]);
         q->FieldByName(QStringLiteral("name")).setValue(QStringLiteral("r%1").arg(i));
-        q->FieldByName(QStringLiteral("qty")).setValue(i * 0.5);
         q->Post();
     }
     EXPECT_EQ(countRows(*conn), 0) << "nothing sent before ApplyUpdates";
     q->ApplyUpdates();
     EXPECT_EQ(countRows(*conn), 2500);
-    EXPECT_EQ(countRows(*conn, QStringLiteral("name = 'r2499' AND qty = 1249.5")), 1);
+    EXPECT_EQ(q->PendingInsertCount(), 0);
     q->Last();
-    EXPECT_GT(q->FieldByName(QStringLiteral("kod")).AsInteger(), 0);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("kod")).IsNull()) << "not read back";
+
+    q->setCachedUpdates(false);
+    q->Close();
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 2500);
+    for (int i = 0; i < 7; ++i) {
+        q->setRecNo(i + 1);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("r%1").arg(i));
+        EXPECT_GT(q->FieldByName(QStringLiteral("kod")).AsInteger(), 0);
+        if (awkward[i].isNull())
+            EXPECT_TRUE(q->FieldByName(QStringLiteral("note")).IsNull()) << "a NULL is sent as NULL";
+        else
+            EXPECT_EQ(q->FieldByName(QStringLiteral("note")).Value(), QVariant(awkward[i]));
+        if (i == 6) {
+            EXPECT_TRUE(q->FieldByName(QStringLiteral("qty")).IsNull());
+        } else {
+            const double back = q->FieldByName(QStringLiteral("qty")).AsFloat();
+            EXPECT_EQ(std::memcmp(&back, &numbers[i], sizeof back), 0) << back << " vs " << numbers[i];
+        }
+    }
 }
 
 TEST_F(DataSetTest, DisconnectClosesEveryBoundDataset)
