@@ -138,9 +138,36 @@ void setUpIndirectSales(TDataSet& q)
 }
 
 // Inside the derived table raktar_mozgas (the stock summary) the name still
-// means the ERP table; outside it means the summary. The union keeps each
-// line's own key so that it never merges two lines, and a move from the
-// warehouse to itself stays in both signed branches.
+// means the ERP table; outside it means the summary. The summary reads every
+// movement line once, joined once to its header, and adds up per item the
+// signed quantity q of each line that counts for the warehouse :raktar:
+//   be    into the warehouse: from outside (source 0) with a net amount of at
+//         least 0 or on a reversing document, from outside with a negative net
+//         amount on a document that reverses nothing, or from another
+//         warehouse; counts +q;
+//   ki    out of the warehouse; counts q*-1 (a quantity of 0 gives -0);
+//   both  a move from the warehouse to itself; counts q + q*-1, which is 0
+//         (NULL for a NULL quantity).
+// These are the conditions of the former union of four selections (receipts
+// with a non-negative amount or on a reversal, receipts with a negative amount,
+// transfers in, moves out), each kept as written and joined with OR. So a NULL
+// in any of their columns keeps a line out exactly where it did there: a
+// receipt with a NULL net amount on a document that reverses nothing counts
+// nowhere. The header's reversal key comes from the join instead of a
+// sub-select per line; the header key is unique, so it is the same value, and
+// a line without a header left that union at its join as well. The inner
+// WHERE's last two conditions only repeat what each flag requires, so that the
+// scan drops lines of other warehouses before the join.
+// The single pass relies on the movement line key kod being unique: the union,
+// whose rows carried it, then never merged two different lines, only the two
+// rows of one line counted both in and out, and those only when its quantity
+// was 0 or NULL, which changes no sum (of the 0 and the -0 the union kept
+// whichever its plan happened to keep; here the line gives 0). An item is
+// listed when at least one of its lines counts, also when every such line has
+// a NULL quantity (a NULL sum, which null_to_zero shows as 0). Sums of
+// quantities that are not whole numbers or binary fractions may differ from
+// the union's in the last bits, since rows are added in another order (an
+// order the union did not fix either).
 void setUpStock(TDataSet& q)
 {
     const QStringList sql{
@@ -169,40 +196,29 @@ void setUpStock(TDataSet& q)
         QStringLiteral("                FROM tetel_raktar"),
         QStringLiteral("               WHERE (raktar_kod = :raktar)"),
         QStringLiteral("               GROUP BY tetel_kod) tetel_raktar ON tetel.kod = tetel_raktar.tetel_kod"),
-        QStringLiteral("  INNER JOIN (SELECT cel.tetel_kod, SUM(cel.mennyiseg) AS mennyiseg"),
-        QStringLiteral("                FROM (SELECT kod, tetel_kod, mennyiseg, fej_kod"),
+        QStringLiteral("  INNER JOIN (SELECT sor.tetel_kod,"),
+        QStringLiteral("                     SUM(CASE WHEN sor.be AND sor.ki THEN sor.mennyiseg + sor.mennyiseg*-1"),
+        QStringLiteral("                              WHEN sor.be THEN sor.mennyiseg"),
+        QStringLiteral("                              WHEN sor.ki THEN sor.mennyiseg*-1 END) AS mennyiseg"),
+        QStringLiteral("                FROM (SELECT raktar_mozgas.tetel_kod, raktar_mozgas.mennyiseg,"),
+        QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("                             AND (raktar_mozgas.cel_raktar_kod = :raktar)"),
+        QStringLiteral("                             AND ( ( (raktar_mozgas.forras_raktar_kod = 0)"),
+        QStringLiteral("                                     AND ( (raktar_mozgas.netto_osszeg_huf >= 0)"),
+        QStringLiteral("                                        OR (raktar_mozgas_fej.sztornozott_bizonylat_kod <> 0)"),
+        QStringLiteral("                                        OR ( (raktar_mozgas.netto_osszeg_huf < 0)"),
+        QStringLiteral("                                             AND (raktar_mozgas_fej.sztornozott_bizonylat_kod = 0) ) ) )"),
+        QStringLiteral("                                OR (raktar_mozgas.forras_raktar_kod <> 0) ) AS be,"),
+        QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("                             AND (raktar_mozgas.forras_raktar_kod = :raktar) AS ki"),
         QStringLiteral("                        FROM raktar_mozgas"),
-        QStringLiteral("                       WHERE (csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                         AND (cel_raktar_kod = :raktar)"),
-        QStringLiteral("                         AND (forras_raktar_kod = 0)"),
-        QStringLiteral("                         AND ( (netto_osszeg_huf >= 0)"),
-        QStringLiteral("                            OR ((SELECT raktar_mozgas_fej.sztornozott_bizonylat_kod"),
-        QStringLiteral("                                   FROM raktar_mozgas_fej"),
-        QStringLiteral("                                  WHERE raktar_mozgas_fej.kod = raktar_mozgas.fej_kod) <> 0) )"),
-        QStringLiteral("                      UNION"),
-        QStringLiteral("                      SELECT kod, tetel_kod, mennyiseg, fej_kod"),
-        QStringLiteral("                        FROM raktar_mozgas"),
-        QStringLiteral("                       WHERE (csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                         AND (cel_raktar_kod = :raktar)"),
-        QStringLiteral("                         AND (forras_raktar_kod = 0)"),
-        QStringLiteral("                         AND (netto_osszeg_huf < 0)"),
-        QStringLiteral("                         AND ((SELECT raktar_mozgas_fej.sztornozott_bizonylat_kod"),
-        QStringLiteral("                                 FROM raktar_mozgas_fej"),
-        QStringLiteral("                                WHERE raktar_mozgas_fej.kod = raktar_mozgas.fej_kod) = 0)"),
-        QStringLiteral("                      UNION"),
-        QStringLiteral("                      SELECT kod, tetel_kod, mennyiseg, fej_kod"),
-        QStringLiteral("                        FROM raktar_mozgas"),
-        QStringLiteral("                       WHERE (csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                         AND (cel_raktar_kod = :raktar)"),
-        QStringLiteral("                         AND (forras_raktar_kod <> 0)"),
-        QStringLiteral("                      UNION"),
-        QStringLiteral("                      SELECT kod, tetel_kod, mennyiseg*-1, fej_kod"),
-        QStringLiteral("                        FROM raktar_mozgas"),
-        QStringLiteral("                       WHERE (csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                         AND (forras_raktar_kod = :raktar)) cel"),
-        QStringLiteral("               INNER JOIN raktar_mozgas_fej ON cel.fej_kod = raktar_mozgas_fej.kod"),
-        QStringLiteral("               WHERE (raktar_mozgas_fej.datum <= :datum2)"),
-        QStringLiteral("               GROUP BY cel.tetel_kod) raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)"),
+        QStringLiteral("                       INNER JOIN raktar_mozgas_fej ON raktar_mozgas.fej_kod = raktar_mozgas_fej.kod"),
+        QStringLiteral("                       WHERE (raktar_mozgas_fej.datum <= :datum2)"),
+        QStringLiteral("                         AND (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("                         AND ( (raktar_mozgas.cel_raktar_kod = :raktar)"),
+        QStringLiteral("                            OR (raktar_mozgas.forras_raktar_kod = :raktar) )) sor"),
+        QStringLiteral("               WHERE sor.be OR sor.ki"),
+        QStringLiteral("               GROUP BY sor.tetel_kod) raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)"),
         QStringLiteral("  WHERE (tetel_tipus <> 0)"),
         QStringLiteral("    AND (fajta1 = 18)"),
         QStringLiteral("    AND ( (tetel.szoveges_kod <> '') OR (null_to_zero(raktar_mozgas.mennyiseg) <> 0) )"),
