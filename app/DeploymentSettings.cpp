@@ -3,6 +3,7 @@
 #include "platform/ProfileReader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 QString DeploymentSettings::filePath()
@@ -13,6 +14,9 @@ QString DeploymentSettings::filePath()
 
 DeploymentSettings DeploymentSettings::read(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        throw EDeploymentError(QStringLiteral("A program telepítési beállításait tartalmazó fájl nem található: %1")
+                                   .arg(QDir::toNativeSeparators(path)));
     const platform::ProfileFile file(path);
     const QString section = QStringLiteral("Connection");
     auto value = [&](const char* key, const QString& def = QString()) {
@@ -28,6 +32,9 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
     bool ok = false;
     const int port = value("Port").trimmed().toInt(&ok);
     s.connection.port = ok ? port : kDefaultPort;
+    const int timeout = value("ConnectTimeout").trimmed().toInt(&ok);
+    if (ok && timeout >= 0)
+        s.connection.connectTimeout = timeout;
     s.defaultPassword = file.value(QStringLiteral("Settings"), QStringLiteral("DefaultPassword"), QString());
     return s;
 }

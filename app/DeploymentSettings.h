@@ -1,15 +1,24 @@
 #pragma once
 // The deployment file beside the executable (Quelmar2023.ini): the start-up
 // connection profile and the default password of the ERP's settings file. It
-// keeps these out of the program; a missing file means every value is empty.
+// keeps these out of the program. The program does not start without it.
 //
 //   [Connection]  Host, Database, User, Password, LibraryLocation,
-//                 Port (default 65432), Protocol (default "postgresql-8")
+//                 Port (default 65432), Protocol (default "postgresql-8"),
+//                 ConnectTimeout (seconds, default 10)
 //   [Settings]    DefaultPassword
 
 #include "db/Connection.h"
+#include "platform/Exception.h"
 
 #include <QString>
+
+// The deployment file is missing (or no file is at its place).
+class EDeploymentError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EDeploymentError"); }
+};
 
 struct DeploymentSettings {
     ConnectionSettings connection;
@@ -20,6 +29,7 @@ struct DeploymentSettings {
 
     // The file named after the executable with ".ini", beside it.
     static QString filePath();
-    // Throws platform::ProfileReadError when the file exists but cannot be read.
+    // Throws EDeploymentError, naming the path, when there is no file there,
+    // and platform::ProfileReadError when it cannot be read.
     static DeploymentSettings read(const QString& path = filePath());
 };

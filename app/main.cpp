@@ -1,9 +1,8 @@
 // Quelmar2023: the clerk's tool for the supplier's monthly reports.
 
-#include "app/Dialogs.h"
 #include "app/MainForm.h"
 #include "app/ProgressForm.h"
-#include "app/StartupFailure.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,14 +13,9 @@ int main(int argc, char** argv)
     // The application's title is the executable's name.
     QApplication::setApplicationDisplayName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 
-    std::unique_ptr<TForm1> form;
-    try {
-        form = std::make_unique<TForm1>(DeploymentSettings::read());
-    } catch (const Exception& e) {
-        return reportStartupFailure(e.className(), e.message());
-    } catch (const std::exception& e) {
-        return reportStartupFailure(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
-    }
+    const std::unique_ptr<TForm1> form = createMainWindow(DeploymentSettings::filePath());
+    if (!form)
+        return 1;
     TProgress_Form progress;
     progress.setObjectName(QStringLiteral("Progress_Form"));
     form->Progress_Form = &progress;

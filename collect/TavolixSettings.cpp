@@ -23,9 +23,11 @@ IniReadOutcome readTavolixIni(const QString& programDir, const QString& defaultP
     QString path; // the candidate as it stands when an error strikes
     try {
         path = tavolixIniUnderAppData(localAppData(), programDir);
-        // "Exists" counts anything at the path, so a folder of that name is
-        // reported as unreadable rather than passed over.
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        // Only a file counts at the first place: a folder of that name does
+        // not hide the file beside the program (as the Windows file test
+        // passes over it). At the last place, anything there is read, so a
+        // folder in the way is reported rather than silently ignored.
+        if (path.isEmpty() || !QFileInfo(path).isFile())
             path = programDir + QStringLiteral("Tavolix.ini");
         if (!QFileInfo::exists(path))
             return {};

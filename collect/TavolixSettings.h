@@ -4,6 +4,7 @@
 //
 // Candidates, the first existing one is read:
 //   1. <local app data>/Brenmoor/Tavolix2007/<program folder as one name>/Tavolix.ini
+//      (only a file counts here: a folder of that name is passed over)
 //   2. <program folder>Tavolix.ini
 // Neither present: nothing is read and the values stay as they were.
 

@@ -2,74 +2,16 @@
 
 #include "db/BusyCursor.h"
 #include "db/Connection.h"
+#include "db/DebugLog.h"
 #include "platform/Cp1250.h"
 #include "platform/RegionalSettings.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <thread>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr qint64 kPingLimitMs = 20000;
-
-QString executableBaseName()
-{
-    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    const QString base = QFileInfo(path).completeBaseName();
-    return base.isEmpty() ? QStringLiteral("Quelmar2023") : base;
-}
-
-#ifdef Q_OS_UNIX
-// The temporary folder may be shared between users: the log folder must be a
-// real folder of ours, closed to others.
-bool makePrivateFolder(const QString& folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
-bool appendToLog(const QString& file, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    return ok;
-}
-#else
-bool makePrivateFolder(const QString& folder)
-{
-    return QDir(folder).exists() || QDir().mkdir(folder);
-}
-
-bool appendToLog(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    return f.write(bytes) == bytes.size();
-}
-#endif
 
 } // namespace
 
@@ -150,38 +92,24 @@ void TZQuery::ExecSQL()
     Connection()->execute(params.positionalText(), params.values());
 }
 
-QString TZQuery::GetProgramTempDir()
-{
-    QString temp = QDir::tempPath();
-    if (temp.isEmpty() || !QDir(temp).exists())
-        temp = QDir::rootPath();
-    if (!temp.endsWith(QLatin1Char('/')))
-        temp += QLatin1Char('/');
-    const QString folder = temp + executableBaseName() + QStringLiteral(".TMP/");
-    if (!makePrivateFolder(folder))
-        return {}; // the line is dropped; the check goes on
-    return folder;
-}
+QString TZQuery::GetProgramTempDir() { return debugLog::programTempDir(); }
 
-QString TZQuery::debugLogPath() const
+QString TZQuery::debugLogFileName() const
 {
-    const QString folder = GetProgramTempDir();
-    if (folder.isEmpty() || !Connection())
-        return {};
-    return folder + Connection()->objectName() + QStringLiteral("_debug.txt");
+    return Connection() ? Connection()->objectName() + QStringLiteral("_debug.txt") : QString();
 }
 
 void TZQuery::WriteDebugLine(const QString& message) const
 {
     try {
-        const QString file = debugLogPath();
+        const QString file = debugLogFileName();
         if (file.isEmpty())
             return;
         const QChar sep = platform::regional::timeSeparator();
         const QString stamp = Now().toString(QStringLiteral("yyyy.MM.dd hh'%1'mm'%1'ss").arg(sep));
         const QString line = stamp + QStringLiteral(" --- ") + objectName() + QStringLiteral(": ")
             + QString::fromLatin1(metaObject()->className()) + QStringLiteral(" : ") + message;
-        appendToLog(file, platform::toCp1250(line) + "\r\n");
+        debugLog::append(file, platform::toCp1250(line) + "\r\n");
     } catch (...) {
         // A log line is never worth failing the check for.
     }

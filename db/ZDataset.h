@@ -50,10 +50,11 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
 
-    // The folder of the debug log; recomputed for every line.
+    // The folder of the debug log (see DebugLog.h); recomputed for every line.
     static QString GetProgramTempDir();
-    // Path of this query's debug log file.
-    QString debugLogPath() const;
+    // The name of this query's debug log file: its connection's name and
+    // "_debug.txt".
+    QString debugLogFileName() const;
 
 protected:
     void DoBeforeOpen() override;

@@ -1,15 +1,38 @@
 #include "export/ReportExport.h"
 
+#include "db/DataSet.h"
 #include "export/ReportFiles.h"
 #include "export/ReportWriter.h"
+
+#include <QDate>
+#include <memory>
+#include <vector>
+
+std::optional<Period> inventoryPeriod(const TDataSet& inventory)
+{
+    const TField* repDate = inventory.FindField(QStringLiteral("rep_date"));
+    if (!repDate || inventory.RecordCount() == 0)
+        return std::nullopt;
+    const QDate d = QDate::fromString(repDate->ValueAt(0).toString(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        return std::nullopt;
+    return Period{d.year(), d.month()};
+}
 
 void exportReports(const ExportJob& job)
 {
     const auto& files = reportFiles();
-    for (int i = 0; i < int(files.size()); ++i) {
+    std::vector<std::unique_ptr<ReportSink>> written;
+    for (size_t i = 0; i < files.size(); ++i) {
         if (job.activateTab)
-            job.activateTab(i);
-        writeReportFile(reportFilePath(job.programDir, *files[size_t(i)], job.period), *files[size_t(i)],
-                        *job.dataSets[size_t(i)]);
+            job.activateTab(int(i));
+        TDataSet& ds = *job.dataSets[i];
+        // The walk starts at the first row, which posts a pending correction
+        // before its month is read.
+        ds.First();
+        const Period period = files[i] == &inventoryReport() ? inventoryPeriod(ds).value_or(job.period) : job.period;
+        written.push_back(prepareReportFile(reportFilePath(job.programDir, *files[i], period), *files[i], ds));
     }
+    for (auto& file : written)
+        file->commit();
 }

@@ -48,7 +48,7 @@ void ReportSink::write(const QByteArray& bytes)
     }
 }
 
-void ReportSink::finish()
+void ReportSink::commit()
 {
     clearSystemError();
     bool done;

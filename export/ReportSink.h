@@ -1,9 +1,9 @@
 #pragma once
 // Where a report file's bytes go. Normally a temporary file in the report's
-// folder that replaces the report only when complete, so a failure leaves the
-// previous report (or none) rather than a truncated one; the temporary file
-// goes away with the sink unless finished. A target that exists but is no
-// regular file (a device) cannot be replaced and is written directly.
+// folder that replaces the report only when committed, so a failure leaves
+// the previous report (or none) rather than a truncated one; the temporary
+// file goes away with the sink unless committed. A target that exists but is
+// no regular file (a device) cannot be replaced and is written directly.
 // Every failure raises EInOutError.
 
 #include <QByteArray>
@@ -21,7 +21,7 @@ public:
 
     void write(const QByteArray& bytes);
     // Puts the file in place (or closes the device).
-    void finish();
+    void commit();
 
 private:
     [[noreturn]] void fail(int systemError) const;

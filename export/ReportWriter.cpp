@@ -26,9 +26,23 @@ void appendValue(QString& line, const TField& field, QChar decimalSeparator)
         line += v.toString();
 }
 
+// The first CR or LF in the line from `from` on, or -1.
+qsizetype lineBreakIn(const QString& line, qsizetype from)
+{
+    for (qsizetype i = from, n = line.size(); i < n; ++i)
+        if (line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n'))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds)
+{
+    prepareReportFile(path, layout, ds)->commit();
+}
+
+std::unique_ptr<ReportSink> prepareReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds)
 {
     ds.First();
 
@@ -40,7 +54,7 @@ void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataS
     Q_ASSERT(columns.size() == layout.fields.size());
     const QChar decimalSeparator = platform::regional::decimalSeparator();
 
-    ReportSink sink(path);
+    auto sink = std::make_unique<ReportSink>(path);
     QByteArray buffer;
     buffer.reserve(kChunkBytes + 4096);
     buffer += platform::toCp1250(layout.header);
@@ -48,6 +62,11 @@ void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataS
 
     QString line;
     std::vector<qsizetype> starts(fields.size()); // where each value begins in the line
+    // The value holding the character at index i of the line: the last one
+    // starting at or before it.
+    auto columnAt = [&](qsizetype i) {
+        return columns.value(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin() - 1);
+    };
     for (int row = 1; !ds.Eof(); ++row) {
         line.truncate(0);
         for (size_t k = 0; k < fields.size(); ++k) {
@@ -56,20 +75,20 @@ void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataS
             starts[k] = line.size();
             appendValue(line, *fields[k], decimalSeparator);
         }
+        if (const qsizetype at = lineBreakIn(line, 0); at >= 0)
+            throw EReportTextError(QFileInfo(path).fileName(), row, columnAt(at), line[at].unicode());
         try {
             buffer += platform::toCp1250(line);
         } catch (const platform::Cp1250Error& e) {
-            // The last value starting at or before the character holds it.
-            const auto column = std::upper_bound(starts.begin(), starts.end(), e.index()) - starts.begin() - 1;
-            throw EReportTextError(QFileInfo(path).fileName(), row, columns.value(column), e.character());
+            throw EReportTextError(QFileInfo(path).fileName(), row, columnAt(e.index()), e.character());
         }
         buffer += "\r\n";
         if (buffer.size() >= kChunkBytes) {
-            sink.write(buffer);
+            sink->write(buffer);
             buffer.truncate(0);
         }
         ds.Next();
     }
-    sink.write(buffer);
-    sink.finish();
+    sink->write(buffer);
+    return sink;
 }

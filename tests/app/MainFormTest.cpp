@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/StartupFailure.h"
+#include "app/Startup.h"
 #include "db/Connection.h"
 #include "db/ZDataset.h"
 #include "support/SilentListener.h"

@@ -181,27 +181,27 @@ TEST_F(TavolixIniTest, NoFileAnywhereLeavesFieldsAsTheyWere)
     expectFields(fields, before());
 }
 
+TEST_F(TavolixIniTest, AFolderUnderAppDataDoesNotHideTheFileBesideTheProgram)
+{
+    const QString underAppData = tavolixIniUnderAppData(appData.path(), programDir);
+    ASSERT_TRUE(QDir().mkpath(underAppData));
+    ASSERT_TRUE(writeFile(programDir + QStringLiteral("Tavolix.ini"), "[DataBase]\nHost=beside\n"));
+    TavolixDbSettings fields = before();
+    const IniReadOutcome outcome = readTavolixIni(programDir, kDefaultPassword, fields, appDataFolder());
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(fields.FDbHost, QStringLiteral("beside"));
+}
+
 TEST_F(TavolixIniTest, UnreadableFileIsReportedWithItsPath)
 {
-    struct Case {
-        const char* name;
-        QString folderInTheWay; // a folder where the file should be
-        QString programDir;
-    };
-    const Case cases[] = {
-        {"under app data", appDataIni(), kWindowsProgramDir},
-        {"beside the program", programDir + QStringLiteral("Tavolix.ini"), programDir},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QDir().mkpath(c.folderInTheWay));
-        TavolixDbSettings fields = before();
-        const IniReadOutcome outcome = readTavolixIni(c.programDir, kDefaultPassword, fields, appDataFolder());
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.errorText, c.folderInTheWay + QStringLiteral(" fájl betöltése megszakadt!"));
-        expectFields(fields, before());
-        QDir(c.folderInTheWay).removeRecursively();
-    }
+    // A folder at the last place, where the file should be.
+    const QString folderInTheWay = programDir + QStringLiteral("Tavolix.ini");
+    ASSERT_TRUE(QDir().mkpath(folderInTheWay));
+    TavolixDbSettings fields = before();
+    const IniReadOutcome outcome = readTavolixIni(programDir, kDefaultPassword, fields, appDataFolder());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.errorText, folderInTheWay + QStringLiteral(" fájl betöltése megszakadt!"));
+    expectFields(fields, before());
     EXPECT_EQ(tavolixIniErrorTitle(), QStringLiteral("Betöltési hiba"));
 }
 

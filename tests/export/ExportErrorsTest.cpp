@@ -1,6 +1,6 @@
 // What each failure of the export reports, and what it leaves in the Export
-// folder: the files finished before it complete, nothing of the failing file
-// (or its previous version untouched), no temporary file, nothing later.
+// folder: the earlier set of three files exactly as it was, no temporary
+// file, nothing new.
 
 #include "ExportFixture.h"
 
@@ -48,71 +48,89 @@ struct ErrorCase {
     QString className;
     QString message; // exact, unless messagePart
     bool messagePart;
-    int code;             // of EInOutError; 0 for other errors
-    int tabs;             // tabs brought to the front
-    int completeFiles;    // files written in full before the failure
-    QStringList leftOver; // further entries of the Export folder
+    int code; // of EInOutError; 0 for other errors
+    int tabs; // tabs brought to the front
     std::function<void()> check;
     std::function<void()> cleanUp;
 };
 
-TEST_F(ExportErrorsTest, TheFirstErrorEndsTheExportLeavingEarlierFilesComplete)
+// A value of one list replaced by text the file cannot carry.
+std::function<bool(Lists&)> badValue(TZConnection& conn, int list, const QString& value)
+{
+    return [&conn, list, value](Lists& l) {
+        const char* sql[] = {
+            "UPDATE tetel SET sor3 = $1 WHERE kod = 2",                                // both sales lists
+            "UPDATE bizonylatszoveg_fej SET partner_adoszam = $1 WHERE fej_kod = 2",  // the indirect list
+            "UPDATE _quelmar_inventory SET uom = $1 WHERE sku = 'XAB-2'",             // the inventory list
+        };
+        conn.execute(QString::fromLatin1(sql[list]), {value});
+        for (TDataSet* ds : l.all()) {
+            ds->Close();
+            ds->Open();
+        }
+        return true;
+    };
+}
+
+TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
 {
     platform::ScopedRegionalSettings hungarian(u',', u':');
-    const QByteArray complete[] = {kSellOutFile, kIndirectFile, kInventoryFile};
-    const QByteArray old = "old\r\n";
+    const QByteArray old[] = {"old sell-out\r\n", "old indirect\r\n", "old inventory\r\n"};
+    const QString textError = QStringLiteral("EReportTextError");
 
     const ErrorCase cases[] = {
         {"sell-out list not open (nothing collected)",
          [&](Lists& l) { l.sellOut->Close(); return true; },
          QStringLiteral("EDatabaseError"), QStringLiteral("ZQuery1: Cannot perform this operation on a closed dataset"),
-         false, 0, 1, 0, {}, {}, {}},
-        {"no Export folder",
-         [&](Lists&) { return QDir(exportDir()).removeRecursively(); },
-         QStringLiteral("EInOutError"), QStringLiteral("Invalid filename"), false, 3, 1, 0, {},
-         [&] { EXPECT_FALSE(QDir(exportDir()).exists()) << "the export creates no folder"; }, {}},
+         false, 0, 1, {}, {}},
+        {"inventory list not open (a failed collection)",
+         [&](Lists& l) { l.inventory->Close(); return true; },
+         QStringLiteral("EDatabaseError"), QStringLiteral("ZQuery4: Cannot perform this operation on a closed dataset"),
+         false, 0, 3, {}, {}},
         // Holds for root too, who may write into read-only files and folders.
         {"inventory file name taken by a folder",
-         [&](Lists&) { return QDir(exportDir()).mkdir(fileName(2)); },
-         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 3, 2, {fileName(2)},
+         [&](Lists&) {
+             QFile::remove(exportPath(fileName(2)));
+             return QDir(exportDir()).mkdir(fileName(2));
+         },
+         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 3,
          [&] { EXPECT_TRUE(QDir(exportPath(fileName(2))).isEmpty()); }, {}},
         // The immutable flag stops root too; needs a file system that has it.
         {"existing indirect file immutable",
-         [&](Lists&) {
-             writeFile(fileName(1), old);
-             return chattr(QStringLiteral("+i"), exportPath(fileName(1)));
-         },
-         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 2, 1, {fileName(1)},
-         [&] { EXPECT_EQ(bytesOf(fileName(1)), old); },
+         [&](Lists&) { return chattr(QStringLiteral("+i"), exportPath(fileName(1))); },
+         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 2, {},
          [&] { chattr(QStringLiteral("-i"), exportPath(fileName(1))); }},
         {"Export folder immutable",
          [&](Lists&) { return chattr(QStringLiteral("+i"), exportDir()); },
-         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 1, 0, {}, {},
+         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 1, {},
          [&] { chattr(QStringLiteral("-i"), exportDir()); }},
-#ifdef Q_OS_LINUX
-        {"indirect file on a full disk",
-         [&](Lists&) { return QFile::link(QStringLiteral("/dev/full"), exportPath(fileName(1))); },
-         QStringLiteral("EInOutError"), QStringLiteral("I/O error 28"), false, 28, 2, 1, {fileName(1)},
-         [&] {
-             struct stat st {};
-             EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "the device is not replaced";
-             EXPECT_TRUE(QFileInfo(exportPath(fileName(1))).isSymLink());
-         },
-         {}},
-#endif
-        {"character outside Windows-1250 in the indirect list",
-         [&](Lists& l) {
-             writeFile(fileName(1), old);
-             conn->execute(QStringLiteral("UPDATE bizonylatszoveg_fej SET partner_adoszam = '2222ñ' WHERE fej_kod = 2"));
-             l.indirect->Close();
-             l.indirect->Open();
-             return true;
-         },
-         QStringLiteral("EReportTextError"),
+        {"character outside Windows-1250 in the sell-out list", badValue(*conn, 0, QStringLiteral("Señor")),
+         textError,
+         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában álló „ñ” "
+                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         false, 0, 1, {}, {}},
+        {"character outside Windows-1250 in the indirect list", badValue(*conn, 1, QStringLiteral("2222ñ")),
+         textError,
          QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában álló „ñ” "
                         "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
-         false, 0, 2, 1, {fileName(1)}, [&] { EXPECT_EQ(bytesOf(fileName(1)), old) << "the old file stays whole"; },
-         {}},
+         false, 0, 2, {}, {}},
+        {"character outside Windows-1250 in the inventory list", badValue(*conn, 2, QStringLiteral("pcs™ñ")),
+         textError,
+         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában álló „ñ” "
+                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         false, 0, 3, {}, {}},
+        {"CR LF inside an item code", badValue(*conn, 0, QStringLiteral("XYZ\r\n1")), textError,
+         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában sortörés "
+                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         false, 0, 1, {}, {}},
+        {"a bare LF inside a tax number", badValue(*conn, 1, QStringLiteral("2222\n2")), textError,
+         QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában sortörés "
+                        "(LF, U+000A) áll, amely a fájl sorát kettétörné"),
+         false, 0, 2, {}, {}},
+        {"a bare CR inside a unit", badValue(*conn, 2, QStringLiteral("pcs\r")), textError,
+         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában sortörés "
+                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         false, 0, 3, {}, {}},
         {"pending inventory correction refused by the database",
          [&](Lists& l) {
              conn->execute(QStringLiteral(
@@ -122,7 +140,7 @@ TEST_F(ExportErrorsTest, TheFirstErrorEndsTheExportLeavingEarlierFilesComplete)
              l.inventory->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("-5"));
              return true;
          },
-         QStringLiteral("EZSQLException"), QStringLiteral("export_test_qty"), true, 0, 3, 2, {},
+         QStringLiteral("EZSQLException"), QStringLiteral("export_test_qty"), true, 0, 3,
          [&] { EXPECT_EQ(qtyOf(QStringLiteral("ABC-1")), QStringLiteral("5")); }, [&] { dropQtyCheck(); }},
     };
 
@@ -130,13 +148,17 @@ TEST_F(ExportErrorsTest, TheFirstErrorEndsTheExportLeavingEarlierFilesComplete)
         SCOPED_TRACE(c.what);
         QDir(exportDir()).removeRecursively();
         ASSERT_TRUE(QDir(programDir()).mkdir(QStringLiteral("Export")));
+        for (int i = 0; i < 3; ++i)
+            writeFile(fileName(i), old[i]);
         Lists lists = collectMarch();
+        const QStringList before = listing();
         if (!c.arrange(lists)) {
             std::cout << "[   NOTE   ] not possible here: " << c.what << std::endl;
             if (c.cleanUp)
                 c.cleanUp();
             continue;
         }
+        const QStringList arranged = listing();
 
         std::vector<int> tabs;
         try {
@@ -155,19 +177,40 @@ TEST_F(ExportErrorsTest, TheFirstErrorEndsTheExportLeavingEarlierFilesComplete)
         }
 
         EXPECT_EQ(int(tabs.size()), c.tabs);
-        QStringList expected = c.leftOver;
-        for (int i = 0; i < c.completeFiles; ++i) {
-            expected << fileName(i);
-            EXPECT_EQ(bytesOf(fileName(i)), complete[i]) << fileName(i).toStdString();
+        EXPECT_EQ(listing(), arranged) << "no new file, no temporary file";
+        for (int i = 0; i < 3; ++i) {
+            if (QFileInfo(exportPath(fileName(i))).isFile()) {
+                EXPECT_EQ(bytesOf(fileName(i)), old[i]) << fileName(i).toStdString() << " is as it was";
+            }
         }
-        expected.sort();
-        EXPECT_EQ(listing(), expected);
         if (c.check)
             c.check();
         if (c.cleanUp)
             c.cleanUp();
     }
 }
+
+#ifdef Q_OS_LINUX
+// A target that is a device cannot be replaced by a finished file; it is
+// written as the export goes, so it alone may take part of a failed set.
+TEST_F(ExportErrorsTest, AFullDiskIsReportedWithItsErrorNumber)
+{
+    platform::ScopedRegionalSettings hungarian(u',', u':');
+    Lists lists = collectMarch();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), exportPath(fileName(1))));
+    try {
+        exportReports({programDir(), kMarch2025, lists.all(), {}});
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("I/O error 28"));
+        EXPECT_EQ(e.code(), 28);
+    }
+    struct stat st {};
+    EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "the device is not replaced";
+    EXPECT_TRUE(QFileInfo(exportPath(fileName(1))).isSymLink());
+    EXPECT_EQ(listing(), QStringList{fileName(1)}) << "nothing else written";
+}
+#endif
 
 } // namespace
 } // namespace exporttest

@@ -60,6 +60,40 @@ TEST_F(ReportExportTest, ExportingAgainReplacesTheFiles)
                                                "7300048126;1;Hungary;XAB-2;;1,5;pcs;31/03/2025\r\n"));
 }
 
+// A collection answered "No" keeps the working table of an earlier month: its
+// file is named after the month its rows were collected for (their report
+// date), the sales files after theirs.
+TEST_F(ReportExportTest, TheInventoryFileIsNamedAfterTheMonthItsRowsWereCollectedFor)
+{
+    struct Case {
+        const char* name;
+        const char* inventoryFilter; // which working-table rows the list shows
+        const char* repDate;
+        const char* inventoryFile;
+    };
+    const Case cases[] = {
+        {"the kept rows of February", "true", "28/02/2025", "7300048126_Inventory_2025_02.csv"},
+        {"rows of this month", "true", "31/03/2025", "7300048126_Inventory_2025_03.csv"},
+        {"an empty list: the sales lists' month", "false", "28/02/2025", "7300048126_Inventory_2025_03.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(exportDir()).removeRecursively();
+        ASSERT_TRUE(QDir(programDir()).mkdir(QStringLiteral("Export")));
+        Lists lists = collectMarch();
+        conn->execute(QStringLiteral("UPDATE _quelmar_inventory SET rep_date = $1"), {QString::fromLatin1(c.repDate)});
+        lists.inventory->Close();
+        lists.inventory->setSQL(QStringLiteral("SELECT * FROM _quelmar_inventory WHERE %1 ORDER BY kod")
+                                    .arg(QLatin1String(c.inventoryFilter)));
+        lists.inventory->Open();
+        exportReports({programDir(), kMarch2025, lists.all(), {}});
+        QStringList expected{QStringLiteral("7300048126_SellOut_2025_03.csv"),
+                             QStringLiteral("7300048126_Indirect_2025_03.csv"), QLatin1String(c.inventoryFile)};
+        expected.sort();
+        EXPECT_EQ(listing(), expected);
+    }
+}
+
 TEST(ReportFileNames, CarryTheYearAndTheTwoDigitMonth)
 {
     struct Case {

@@ -1,6 +1,7 @@
-#include "app/StartupFailure.h"
+#include "app/Startup.h"
 
 #include "app/Dialogs.h"
+#include "app/MainForm.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,4 +17,16 @@ int reportStartupFailure(const QString& errorClass, const QString& message)
     box.buttons = QMessageBox::Ok;
     dialogs::show(nullptr, box);
     return 1;
+}
+
+std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile)
+{
+    try {
+        return std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
+    } catch (const Exception& e) {
+        reportStartupFailure(e.className(), e.message());
+    } catch (const std::exception& e) {
+        reportStartupFailure(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    }
+    return nullptr;
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The program's start before its message loop: the deployment file, the main
+// window with its connection, and the system's box when either fails.
+
+#include <QString>
+#include <memory>
+
+class TForm1;
+
+// The system's box for an error that ends the program before its window
+// exists: error icon, "Application Error", the error's class, the executable
+// and the message. Returns the exit code, 1.
+int reportStartupFailure(const QString& errorClass, const QString& message);
+
+// Reads the deployment file and creates the main window, which connects. On
+// any error shows the box above and returns null; the program then ends with
+// exit code 1.
+std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile);

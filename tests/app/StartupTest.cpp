@@ -1,0 +1,117 @@
+// The program's start: the deployment file beside the executable, and the
+// system's box naming the error's own class when the start fails.
+
+#include "WindowFixture.h"
+
+#include "app/Startup.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <iostream>
+
+namespace {
+
+using StartupTest = WindowTest;
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+TEST_F(StartupTest, TheDeploymentFileGivesTheStartupProfile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quelmar2023.ini"));
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int port;
+        QString protocol;
+        int connectTimeout;
+    };
+    const Case cases[] = {
+        {"defaults", "[Connection]\r\nHost=db1\r\nDatabase=erp\r\nUser=clerk\r\nPassword=secret\r\n"
+                     "[Settings]\r\nDefaultPassword=tav\r\n",
+         65432, QStringLiteral("postgresql-8"), 10},
+        {"everything set", "[Connection]\r\nHost=db1\r\nDatabase=erp\r\nUser=clerk\r\nPassword=secret\r\n"
+                           "Port=5433\r\nProtocol=postgresql-9\r\nConnectTimeout=4\r\n"
+                           "[Settings]\r\nDefaultPassword=tav\r\n",
+         5433, QStringLiteral("postgresql-9"), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeText(path, c.text));
+        const DeploymentSettings d = DeploymentSettings::read(path);
+        EXPECT_EQ(d.connection.hostName, QStringLiteral("db1"));
+        EXPECT_EQ(d.connection.database, QStringLiteral("erp"));
+        EXPECT_EQ(d.connection.user, QStringLiteral("clerk"));
+        EXPECT_EQ(d.connection.password, QStringLiteral("secret"));
+        EXPECT_EQ(d.connection.port, c.port);
+        EXPECT_EQ(d.connection.protocol, c.protocol);
+        EXPECT_EQ(d.connection.connectTimeout, c.connectTimeout);
+        EXPECT_EQ(d.defaultPassword, QStringLiteral("tav"));
+    }
+}
+
+// A start that fails shows the system's box with the error's own class and
+// ends with exit code 1; no window is made.
+TEST_F(StartupTest, AFailedStartNamesTheErrorsClass)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("Quelmar2023.ini"));
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;
+        QString className;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no deployment file", [] { return true; }, QStringLiteral("EDeploymentError"),
+         QStringLiteral("A program telepítési beállításait tartalmazó fájl nem található: ") + missing + QLatin1Char('.')},
+        {"a folder in its place", [&] { return QDir().mkdir(missing); }, QStringLiteral("EDeploymentError"),
+         QStringLiteral("A program telepítési beállításait tartalmazó fájl nem található: ") + missing + QLatin1Char('.')},
+        // A file that exists and fails to read: the kernel refuses to read
+        // this one at offset 0, even for root.
+        {"an unreadable file", [&] { return QFile::link(QStringLiteral("/proc/self/mem"), missing); },
+         QStringLiteral("ProfileReadError"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        QFile::remove(missing);
+        QDir(missing).removeRecursively();
+        if (!c.arrange()) {
+            std::cout << "[   NOTE   ] not possible here: " << c.name << std::endl;
+            continue;
+        }
+        EXPECT_EQ(createMainWindow(missing), nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Application Error"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        const QString head = QStringLiteral("Exception %1 in module %2.\n")
+                                 .arg(c.className, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        EXPECT_TRUE(boxes[0].text.startsWith(head)) << boxes[0].text.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(boxes[0].text, head + c.message);
+        }
+    }
+}
+
+TEST_F(StartupTest, AGoodDeploymentFileOpensTheWindowConnected)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quelmar2023.ini"));
+    const ConnectionSettings s = TestDatabase::shared().settings();
+    ASSERT_TRUE(writeText(path, QStringLiteral("[Connection]\r\nHost=%1\r\nDatabase=%2\r\nUser=%3\r\nPassword=%4\r\n"
+                                               "Port=%5\r\n")
+                                    .arg(s.hostName, s.database, s.user, s.password)
+                                    .arg(s.port)
+                                    .toUtf8()));
+    const std::unique_ptr<TForm1> window = createMainWindow(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->ZConnection1->Connected());
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
