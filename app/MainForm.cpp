@@ -51,11 +51,23 @@ QFont tahoma(int pixelSize, bool bold = false)
     return f;
 }
 
-QList<TColumn> columns(std::initializer_list<std::pair<const char*, int>> list)
+// The columns stored with a list's grid, as its catalogue entry gives them.
+QList<TColumn> storedColumns(const reports::ReportList& list)
 {
     QList<TColumn> out;
-    for (const auto& [name, width] : list)
-        out.append(TColumn{QString::fromLatin1(name), width, false});
+    auto add = [&](const reports::ReportColumn& c) {
+        if (c.gridWidth != reports::kNotInGrid)
+            out.append(TColumn{QString::fromLatin1(c.name), c.gridWidth, false});
+    };
+    if (list.gridOrder.empty()) {
+        for (const reports::ReportColumn& c : list.columns)
+            add(c);
+        return out;
+    }
+    for (const char* name : list.gridOrder)
+        for (const reports::ReportColumn& c : list.columns)
+            if (qstrcmp(c.name, name) == 0)
+                add(c);
     return out;
 }
 
@@ -257,7 +269,7 @@ void TForm1::buildLists()
     reports::setUpSellOut(*ZQuery1);
     reports::setUpIndirectSales(*ZQuery2);
     reports::setUpStock(*ZQuery3);
-    reports::setUpInventory(*ZQuery4);
+    inventory::setUpList(*ZQuery4);
     reports::setUpIndirectCustomers(*ZQuery5);
 
     ZQuery1->BeforeOpen = [this](TDataSet& q) {
@@ -290,16 +302,10 @@ void TForm1::buildLists()
     RxDBGrid4->setDataSource(DataSource4);
     DBNavigator1->setDataSource(DataSource4);
 
-    RxDBGrid1->setColumns(columns({{"do_id", 100}, {"dopos_id", 70}, {"do_co", 100}, {"docust_post", 0},
-                                   {"docust_type", 0}, {"inv_date", 0}, {"inv_no", 120}, {"inv_line_pos", 85},
-                                   {"sku", 120}, {"ean", 70}, {"qty", 65}, {"uom", 70}, {"e-com", 70}}));
-    RxDBGrid2->setColumns(columns({{"do_id", 100}, {"do_co", 100}, {"ind_tax", 0}, {"docust_type", 0},
-                                   {"inv_date", 0}, {"inv_no", 120}, {"inv_line_pos", 85}, {"sku", 120},
-                                   {"ean", 70}, {"qty", 65}, {"uom", 70}}));
-    RxDBGrid3->setColumns(columns({{"do_id", 100}, {"kod", 0}, {"dopos_id", 70}, {"do_co", 100}, {"sku", 120},
-                                   {"ean", 70}, {"qty", 65}, {"uom", 70}, {"rep_date", 120},
-                                   {"_min_keszlet", 65}, {"_qty", 0}, {"_sor2", 0}, {"_nev", 0}}));
-    RxDBGrid4->setColumns(columns({{"adoszam", 0}, {"nev", 0}}));
+    RxDBGrid1->setColumns(storedColumns(reports::sellOutList()));
+    RxDBGrid2->setColumns(storedColumns(reports::indirectSalesList()));
+    RxDBGrid3->setColumns(storedColumns(reports::inventoryList()));
+    RxDBGrid4->setColumns(storedColumns(reports::indirectCustomersList()));
 
     RxDBGrid3->setTitleButtons(true);
     // A row that can only receive a quantity can never be complete: the

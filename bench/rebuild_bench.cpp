@@ -15,6 +15,7 @@
 #include "app/ProgressForm.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
+#include "review/InventoryStatement.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/ZDataset.h"
@@ -104,7 +105,7 @@ int runBench(int rounds)
         all[i]->setConnection(&conn);
     }
     reports::setUpStock(stock);
-    reports::setUpInventory(inventory);
+    inventory::setUpList(inventory);
     stock.BeforeOpen = [period](TDataSet& d) { reports::bindStockPeriod(d, period); };
 
     TProgress_Form progress;

@@ -177,7 +177,7 @@ int run(int repetitions)
     TZQuery q;
     q.setObjectName(QStringLiteral("ZQuery4"));
     q.setConnection(&conn);
-    reports::setUpInventory(q);
+    inventory::setUpList(q);
     q.BeforeOpen = [&](TDataSet& d) { rewriteInventoryStatement(d, kFilter, sort.FSortField, sort.FSortMarker); };
 
     refreshKeepingRow(q); // warm-up; also leaves a row to come back to

@@ -3,40 +3,24 @@
 #include "db/DataSet.h"
 
 #include <QStringList>
-#include <initializer_list>
 
 namespace reports {
 
 namespace {
 
-constexpr TFieldType kText = TFieldType::String;
-constexpr TFieldType kFloat = TFieldType::Float;
-constexpr TFieldType kInteger = TFieldType::Integer;
-
-QString distributorIdColumn()
-{
-    return QStringLiteral("  '%1' AS do_id,").arg(QLatin1String(kDistributorId));
-}
-
-void setStatement(TDataSet& q, const QStringList& lines)
+// A statement: "SELECT", the list's columns, then the rest; and its fields.
+void setUp(TDataSet& q, const ReportList& list, const QStringList& from)
 {
     q.clearFieldDefs();
-    q.setSQL(lines);
+    q.setSQL(QStringList{QStringLiteral("SELECT")} + selectLines(list) + from);
+    addFields(q, list);
 }
 
-// Sales lists are only read, never written back.
-void addReadOnly(TDataSet& q, std::initializer_list<FieldDef> defs)
+// Tables, joins and filters of the two sales lists; the indirect list joins
+// the indirect customers and keeps their lines alone.
+QStringList salesFrom(bool indirectOnly)
 {
-    for (FieldDef def : defs) {
-        def.readOnly = true;
-        q.addField(def);
-    }
-}
-
-// Tables, joins and filters shared by the two sales lists.
-const QStringList& salesFromAndWhere()
-{
-    static const QStringList lines{
+    QStringList lines{
         QStringLiteral("  FROM raktar_mozgas_fej rmf"),
         QStringLiteral("  INNER JOIN raktar_mozgas rm ON rmf.kod = rm.fej_kod"),
         QStringLiteral("  INNER JOIN tetel t ON rm.tetel_kod = t.kod"),
@@ -44,98 +28,22 @@ const QStringList& salesFromAndWhere()
         QStringLiteral("  INNER JOIN bizonylatszoveg_fej bf ON bf.fej_kod = rmf.kod"),
         QStringLiteral("  INNER JOIN mennyisegi_egyseg me ON me.kod = t.mennyisegi_egyseg"),
     };
+    if (indirectOnly)
+        lines << QStringLiteral("  LEFT JOIN _quelmar_customer_indirekt sci ON sci.adoszam = p.adoszam");
+    lines << QStringLiteral("  WHERE (rmf.kelte >= :datum1)") << QStringLiteral("    AND (rmf.kelte <= :datum2)")
+          << QStringLiteral("    AND (rmf.bizonylat_fajta in (5))")
+          << QStringLiteral("    AND (rmf.forras_raktar_kod <> 0)") << QStringLiteral("    AND (t.fajta1 = 18)");
+    if (indirectOnly)
+        lines << QStringLiteral("    AND (not (sci.kod is null))");
+    lines << QStringLiteral("  ORDER BY rmf.bizonylatszam, t.sor3");
     return lines;
 }
-
-const QStringList& salesFilters()
-{
-    static const QStringList lines{
-        QStringLiteral("  WHERE (rmf.kelte >= :datum1)"),
-        QStringLiteral("    AND (rmf.kelte <= :datum2)"),
-        QStringLiteral("    AND (rmf.bizonylat_fajta in (5))"),
-        QStringLiteral("    AND (rmf.forras_raktar_kod <> 0)"),
-        QStringLiteral("    AND (t.fajta1 = 18)"),
-    };
-    return lines;
-}
-
-const QString kSalesOrder = QStringLiteral("  ORDER BY rmf.bizonylatszam, t.sor3");
-const QString kInvoiceDate =
-    QStringLiteral("  CAST(to_char(rmf.kelte, 'DD/MM/YYYY') AS character varying(10)) AS inv_date,");
 
 } // namespace
 
-void setUpSellOut(TDataSet& q)
-{
-    QStringList sql{
-        QStringLiteral("SELECT"),
-        distributorIdColumn(),
-        QStringLiteral("  '1' AS dopos_id,"),
-        QStringLiteral("  'Hungary' AS do_co,"),
-        QStringLiteral("  CAST(SUBSTRING(partner_iszam FROM 1 FOR 1) as character varying(1)) AS docust_post,"),
-        QStringLiteral("  p.quelmar_customer_type AS docust_type,"),
-        kInvoiceDate,
-        QStringLiteral("  rmf.bizonylatszam AS inv_no,"),
-        QStringLiteral("  '' AS inv_line_pos,"),
-        QStringLiteral("  t.sor3 AS sku,"),
-        QStringLiteral("  '' AS ean,"),
-        QStringLiteral("  rm.mennyiseg AS qty,"),
-        QStringLiteral("  me.lang_00000409 AS uom,"),
-        QStringLiteral("  'N' AS \"e-com\""),
-    };
-    sql << salesFromAndWhere() << salesFilters() << kSalesOrder;
-    setStatement(q, sql);
-    addReadOnly(q, {
-                       {QStringLiteral("do_id"), kText, 255},
-                       {QStringLiteral("dopos_id"), kText, 255},
-                       {QStringLiteral("do_co"), kText, 255},
-                       {QStringLiteral("docust_post"), kText, 1},
-                       {QStringLiteral("docust_type"), kText, 2},
-                       {QStringLiteral("inv_date"), kText, 10},
-                       {QStringLiteral("inv_no"), kText, 30},
-                       {QStringLiteral("inv_line_pos"), kText, 255},
-                       {QStringLiteral("sku"), kText, 100},
-                       {QStringLiteral("ean"), kText, 255},
-                       {QStringLiteral("qty"), kFloat},
-                       {QStringLiteral("uom"), kText, 255},
-                       {QStringLiteral("e-com"), kText, 255},
-                   });
-}
+void setUpSellOut(TDataSet& q) { setUp(q, sellOutList(), salesFrom(false)); }
 
-void setUpIndirectSales(TDataSet& q)
-{
-    QStringList sql{
-        QStringLiteral("SELECT"),
-        distributorIdColumn(),
-        QStringLiteral("  'Hungary' AS do_co,"),
-        QStringLiteral("  bf.partner_adoszam AS ind_tax,"),
-        QStringLiteral("  p.quelmar_customer_type AS docust_type,"),
-        kInvoiceDate,
-        QStringLiteral("  rmf.bizonylatszam AS inv_no,"),
-        QStringLiteral("  '' AS inv_line_pos,"),
-        QStringLiteral("  t.sor3 AS sku,"),
-        QStringLiteral("  '' AS ean,"),
-        QStringLiteral("  rm.mennyiseg AS qty,"),
-        QStringLiteral("  me.lang_00000409 AS uom"),
-    };
-    sql << salesFromAndWhere()
-        << QStringLiteral("  LEFT JOIN _quelmar_customer_indirekt sci ON sci.adoszam = p.adoszam")
-        << salesFilters() << QStringLiteral("    AND (not (sci.kod is null))") << kSalesOrder;
-    setStatement(q, sql);
-    addReadOnly(q, {
-                       {QStringLiteral("do_id"), kText, 255},
-                       {QStringLiteral("do_co"), kText, 255},
-                       {QStringLiteral("ind_tax"), kText, 20},
-                       {QStringLiteral("docust_type"), kText, 2},
-                       {QStringLiteral("inv_date"), kText, 10},
-                       {QStringLiteral("inv_no"), kText, 30},
-                       {QStringLiteral("inv_line_pos"), kText, 255},
-                       {QStringLiteral("sku"), kText, 100},
-                       {QStringLiteral("ean"), kText, 255},
-                       {QStringLiteral("qty"), kFloat},
-                       {QStringLiteral("uom"), kText, 20},
-                   });
-}
+void setUpIndirectSales(TDataSet& q) { setUp(q, indirectSalesList(), salesFrom(true)); }
 
 // Inside the derived table raktar_mozgas (the stock summary) the name still
 // means the ERP table; outside it means the summary. The summary reads every
@@ -170,110 +78,56 @@ void setUpIndirectSales(TDataSet& q)
 // order the union did not fix either).
 void setUpStock(TDataSet& q)
 {
-    const QStringList sql{
-        QStringLiteral("SELECT"),
-        distributorIdColumn(),
-        QStringLiteral("  '1' AS dopos_id,"),
-        QStringLiteral("  'Hungary' AS do_co,"),
-        QStringLiteral("  tetel.sor3 AS sku,"),
-        QStringLiteral("  '' AS ean,"),
-        QStringLiteral("  null_to_zero(raktar_mozgas.mennyiseg) AS qty,"),
-        QStringLiteral("  mennyisegi_egyseg.lang_00000409 AS uom,"),
-        QStringLiteral("  CAST(:raktar_angol AS character varying(255)) AS rep_date,"),
-        QStringLiteral("  tetel.szoveges_kod AS _min_keszlet,"),
-        QStringLiteral("  tetel.sor2 AS _sor2,"),
-        QStringLiteral("  tetel.lang_0000040e AS _nev"),
-        QStringLiteral("  FROM tetel"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f1 ON tetel.fajta1 = f1.kod"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f2 ON tetel.fajta2 = f2.kod"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f3 ON tetel.fajta3 = f3.kod"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f4 ON tetel.fajta4 = f4.kod"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f5 ON tetel.fajta5 = f5.kod"),
-        QStringLiteral("  INNER JOIN tetel_fajtak f6 ON tetel.fajta6 = f6.kod"),
-        QStringLiteral("  INNER JOIN mennyisegi_egyseg ON tetel.mennyisegi_egyseg = mennyisegi_egyseg.kod"),
-        QStringLiteral("  INNER JOIN afa_kulcs ON tetel.afa_kulcs = afa_kulcs.kod"),
-        QStringLiteral("  INNER JOIN (SELECT tetel_kod"),
-        QStringLiteral("                FROM tetel_raktar"),
-        QStringLiteral("               WHERE (raktar_kod = :raktar)"),
-        QStringLiteral("               GROUP BY tetel_kod) tetel_raktar ON tetel.kod = tetel_raktar.tetel_kod"),
-        QStringLiteral("  INNER JOIN (SELECT sor.tetel_kod,"),
-        QStringLiteral("                     SUM(CASE WHEN sor.be AND sor.ki THEN sor.mennyiseg + sor.mennyiseg*-1"),
-        QStringLiteral("                              WHEN sor.be THEN sor.mennyiseg"),
-        QStringLiteral("                              WHEN sor.ki THEN sor.mennyiseg*-1 END) AS mennyiseg"),
-        QStringLiteral("                FROM (SELECT raktar_mozgas.tetel_kod, raktar_mozgas.mennyiseg,"),
-        QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                             AND (raktar_mozgas.cel_raktar_kod = :raktar)"),
-        QStringLiteral("                             AND ( ( (raktar_mozgas.forras_raktar_kod = 0)"),
-        QStringLiteral("                                     AND ( (raktar_mozgas.netto_osszeg_huf >= 0)"),
-        QStringLiteral("                                        OR (raktar_mozgas_fej.sztornozott_bizonylat_kod <> 0)"),
-        QStringLiteral("                                        OR ( (raktar_mozgas.netto_osszeg_huf < 0)"),
-        QStringLiteral("                                             AND (raktar_mozgas_fej.sztornozott_bizonylat_kod = 0) ) ) )"),
-        QStringLiteral("                                OR (raktar_mozgas.forras_raktar_kod <> 0) ) AS be,"),
-        QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                             AND (raktar_mozgas.forras_raktar_kod = :raktar) AS ki"),
-        QStringLiteral("                        FROM raktar_mozgas"),
-        QStringLiteral("                       INNER JOIN raktar_mozgas_fej ON raktar_mozgas.fej_kod = raktar_mozgas_fej.kod"),
-        QStringLiteral("                       WHERE (raktar_mozgas_fej.datum <= :datum2)"),
-        QStringLiteral("                         AND (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-        QStringLiteral("                         AND ( (raktar_mozgas.cel_raktar_kod = :raktar)"),
-        QStringLiteral("                            OR (raktar_mozgas.forras_raktar_kod = :raktar) )) sor"),
-        QStringLiteral("               WHERE sor.be OR sor.ki"),
-        QStringLiteral("               GROUP BY sor.tetel_kod) raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)"),
-        QStringLiteral("  WHERE (tetel_tipus <> 0)"),
-        QStringLiteral("    AND (fajta1 = 18)"),
-        QStringLiteral("    AND ( (tetel.szoveges_kod <> '') OR (null_to_zero(raktar_mozgas.mennyiseg) <> 0) )"),
-        QStringLiteral("  ORDER BY sor3"),
-    };
-    setStatement(q, sql);
-    for (const FieldDef& def : {
-             FieldDef{QStringLiteral("do_id"), kText, 255},
-             FieldDef{QStringLiteral("dopos_id"), kText, 255},
-             FieldDef{QStringLiteral("do_co"), kText, 255},
-             FieldDef{QStringLiteral("sku"), kText, 100},
-             FieldDef{QStringLiteral("ean"), kText, 255},
-             FieldDef{QStringLiteral("qty"), kFloat},
-             FieldDef{QStringLiteral("uom"), kText, 20},
-             FieldDef{QStringLiteral("rep_date"), kText, 255},
-             FieldDef{QStringLiteral("_min_keszlet"), kText, 40},
-             FieldDef{QStringLiteral("_sor2"), kText, 100},
-             FieldDef{QStringLiteral("_nev"), kText, 500},
-         })
-        q.addField(def);
-}
-
-// Lines 5 and 12 are placeholders that the inventory review rewrites before
-// every open (filter and order), so the line count matters.
-void setUpInventory(TDataSet& q)
-{
-    QStringList sql{QStringLiteral("SELECT *"), QStringLiteral("   FROM _quelmar_inventory")};
-    for (int i = 0; i < 10; ++i)
-        sql << QString();
-    sql << QStringLiteral("   ORDER BY kod");
-    setStatement(q, sql);
-    for (const FieldDef& def : {
-             FieldDef{QStringLiteral("kod"), kInteger, 0, false, false, true},
-             FieldDef{QStringLiteral("do_id"), kText, 20, false, false},
-             FieldDef{QStringLiteral("dopos_id"), kText, 20, false, false},
-             FieldDef{QStringLiteral("do_co"), kText, 20, false, false},
-             FieldDef{QStringLiteral("sku"), kText, 100},
-             FieldDef{QStringLiteral("ean"), kText, 20, false, false},
-             FieldDef{QStringLiteral("qty"), kFloat},
-             FieldDef{QStringLiteral("uom"), kText, 20},
-             FieldDef{QStringLiteral("rep_date"), kText, 20},
-             FieldDef{QStringLiteral("_min_keszlet"), kFloat},
-             FieldDef{QStringLiteral("_qty"), kFloat, 0, false, false},
-             FieldDef{QStringLiteral("_nev"), kText, 200},
-             FieldDef{QStringLiteral("_sor2"), kText, 100},
-         })
-        q.addField(def);
+    setUp(q, stockList(),
+          {
+              QStringLiteral("  FROM tetel"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f1 ON tetel.fajta1 = f1.kod"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f2 ON tetel.fajta2 = f2.kod"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f3 ON tetel.fajta3 = f3.kod"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f4 ON tetel.fajta4 = f4.kod"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f5 ON tetel.fajta5 = f5.kod"),
+              QStringLiteral("  INNER JOIN tetel_fajtak f6 ON tetel.fajta6 = f6.kod"),
+              QStringLiteral("  INNER JOIN mennyisegi_egyseg ON tetel.mennyisegi_egyseg = mennyisegi_egyseg.kod"),
+              QStringLiteral("  INNER JOIN afa_kulcs ON tetel.afa_kulcs = afa_kulcs.kod"),
+              QStringLiteral("  INNER JOIN (SELECT tetel_kod"),
+              QStringLiteral("                FROM tetel_raktar"),
+              QStringLiteral("               WHERE (raktar_kod = :raktar)"),
+              QStringLiteral("               GROUP BY tetel_kod) tetel_raktar ON tetel.kod = tetel_raktar.tetel_kod"),
+              QStringLiteral("  INNER JOIN (SELECT sor.tetel_kod,"),
+              QStringLiteral("                     SUM(CASE WHEN sor.be AND sor.ki THEN sor.mennyiseg + sor.mennyiseg*-1"),
+              QStringLiteral("                              WHEN sor.be THEN sor.mennyiseg"),
+              QStringLiteral("                              WHEN sor.ki THEN sor.mennyiseg*-1 END) AS mennyiseg"),
+              QStringLiteral("                FROM (SELECT raktar_mozgas.tetel_kod, raktar_mozgas.mennyiseg,"),
+              QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+              QStringLiteral("                             AND (raktar_mozgas.cel_raktar_kod = :raktar)"),
+              QStringLiteral("                             AND ( ( (raktar_mozgas.forras_raktar_kod = 0)"),
+              QStringLiteral("                                     AND ( (raktar_mozgas.netto_osszeg_huf >= 0)"),
+              QStringLiteral("                                        OR (raktar_mozgas_fej.sztornozott_bizonylat_kod <> 0)"),
+              QStringLiteral("                                        OR ( (raktar_mozgas.netto_osszeg_huf < 0)"),
+              QStringLiteral("                                             AND (raktar_mozgas_fej.sztornozott_bizonylat_kod = 0) ) ) )"),
+              QStringLiteral("                                OR (raktar_mozgas.forras_raktar_kod <> 0) ) AS be,"),
+              QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+              QStringLiteral("                             AND (raktar_mozgas.forras_raktar_kod = :raktar) AS ki"),
+              QStringLiteral("                        FROM raktar_mozgas"),
+              QStringLiteral("                       INNER JOIN raktar_mozgas_fej ON raktar_mozgas.fej_kod = raktar_mozgas_fej.kod"),
+              QStringLiteral("                       WHERE (raktar_mozgas_fej.datum <= :datum2)"),
+              QStringLiteral("                         AND (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+              QStringLiteral("                         AND ( (raktar_mozgas.cel_raktar_kod = :raktar)"),
+              QStringLiteral("                            OR (raktar_mozgas.forras_raktar_kod = :raktar) )) sor"),
+              QStringLiteral("               WHERE sor.be OR sor.ki"),
+              QStringLiteral("               GROUP BY sor.tetel_kod) raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)"),
+              QStringLiteral("  WHERE (tetel_tipus <> 0)"),
+              QStringLiteral("    AND (fajta1 = 18)"),
+              QStringLiteral("    AND ( (tetel.szoveges_kod <> '') OR (null_to_zero(raktar_mozgas.mennyiseg) <> 0) )"),
+              QStringLiteral("  ORDER BY sor3"),
+          });
 }
 
 void setUpIndirectCustomers(TDataSet& q)
 {
-    setStatement(q, {QStringLiteral("SELECT * FROM _quelmar_customer_indirekt")});
-    q.addField({QStringLiteral("kod"), kInteger, 0, false, false, true});
-    q.addField({QStringLiteral("adoszam"), kText, 20});
-    q.addField({QStringLiteral("nev"), kText, 200});
+    q.clearFieldDefs();
+    q.setSQL(QStringLiteral("SELECT * FROM _quelmar_customer_indirekt"));
+    addFields(q, indirectCustomersList());
 }
 
 void bindSalesPeriod(TDataSet& q, const Period& p)

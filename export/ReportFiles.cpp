@@ -1,42 +1,45 @@
 #include "export/ReportFiles.h"
 
-#include "collect/ReportQueries.h"
+#include "collect/ReportCatalog.h"
 
 #include <QDir>
 
 namespace {
 
-ReportFileLayout makeSpec(const char* report, const char* header, const char* fields)
+// The file's columns are the list's columns that name one, in field order.
+ReportFileLayout layoutOf(const char* report, const reports::ReportList& list)
 {
-    return ReportFileLayout{
-        QString::fromLatin1(reports::kDistributorId) + QLatin1Char('_') + QLatin1String(report) + QLatin1Char('_'),
-        QString::fromLatin1(header),
-        QString::fromLatin1(fields).split(QLatin1Char(' ')),
-    };
+    ReportFileLayout layout;
+    layout.namePrefix = QString::fromLatin1(reports::kDistributorId) + QLatin1Char('_') + QLatin1String(report)
+        + QLatin1Char('_');
+    QStringList header;
+    for (const reports::ReportColumn& c : list.columns) {
+        if (!c.fileColumn)
+            continue;
+        header << QString::fromLatin1(c.fileColumn);
+        layout.fields << QString::fromLatin1(c.name);
+    }
+    layout.header = header.join(QLatin1Char(';'));
+    return layout;
 }
 
 } // namespace
 
 const ReportFileLayout& sellOutReport()
 {
-    static const ReportFileLayout layout = makeSpec(
-        "SellOut", "DO_ID;DOPOS_ID;DO_CO;DOCUST_POST;DOCUST_TYPE;INV_DATE;INV_NO;INV_LINE_POS;SKU;EAN;QTY;UOM;E-COM",
-        "do_id dopos_id do_co docust_post docust_type inv_date inv_no inv_line_pos sku ean qty uom e-com");
+    static const ReportFileLayout layout = layoutOf("SellOut", reports::sellOutList());
     return layout;
 }
 
 const ReportFileLayout& indirectReport()
 {
-    static const ReportFileLayout layout =
-        makeSpec("Indirect", "DO_ID;DO_CO;IND_TAX;DOCUST_TYPE;INV_DATE;INV_NO;INV_LINE_POS;SKU;EAN;QTY;UOM",
-                 "do_id do_co ind_tax docust_type inv_date inv_no inv_line_pos sku ean qty uom");
+    static const ReportFileLayout layout = layoutOf("Indirect", reports::indirectSalesList());
     return layout;
 }
 
 const ReportFileLayout& inventoryReport()
 {
-    static const ReportFileLayout layout = makeSpec("Inventory", "DO_ID;DOPOS_ID;DO_CO;SKU;EAN;QTY;UOM;REP_DATE",
-                                                "do_id dopos_id do_co sku ean qty uom rep_date");
+    static const ReportFileLayout layout = layoutOf("Inventory", reports::inventoryList());
     return layout;
 }
 

@@ -1,11 +1,23 @@
 #include "review/InventoryStatement.h"
 
+#include "collect/ReportCatalog.h"
 #include "db/DataSet.h"
 #include "db/Errors.h"
 
 #include <QRegularExpression>
 
 namespace inventory {
+
+void setUpList(TDataSet& q)
+{
+    QStringList sql{QStringLiteral("SELECT *"), QStringLiteral("   FROM _quelmar_inventory")};
+    while (sql.size() < kOrderLine)
+        sql << QString();
+    sql << QStringLiteral("   ORDER BY kod");
+    q.clearFieldDefs();
+    q.setSQL(sql);
+    reports::addFields(q, reports::inventoryList());
+}
 
 QString filterLine()
 {

@@ -1,7 +1,9 @@
 #pragma once
-// The inventory list's statement, rewritten before every open (ZQuery4BeforeOpen).
+// The inventory list's statement (ZQuery4), and its rewrite before every
+// open (ZQuery4BeforeOpen).
 //
-// The stored statement has 13 lines; only two change:
+// The stored statement has 13 lines, "SELECT *", "   FROM _quelmar_inventory",
+// ten empty lines and "   ORDER BY kod"; only two of them change:
 //   line 5   the filter: a row stays when _sor2, _nev or sku, upper-cased, is
 //            LIKE the upper-cased filter text followed by "%". The text goes to
 //            the server as the one parameter ":filter", so a quote is just a
@@ -24,6 +26,9 @@
 class TDataSet;
 
 namespace inventory {
+
+// Gives q the stored statement and the working table's fields.
+void setUpList(TDataSet& q);
 
 inline constexpr int kFilterLine = 5;
 inline constexpr int kOrderLine = 12;

@@ -82,6 +82,29 @@ TEST_F(MainFormTest, LayoutFollowsTheStoredPlaces)
         EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
+// The columns each grid is stored with, names and widths (0: the grid's
+// default for the field).
+TEST_F(MainFormTest, GridsAreStoredWithTheirColumns)
+{
+    open();
+    auto stored = [](const TDBGrid* grid) {
+        QStringList out;
+        for (const TColumn& c : grid->storedColumns())
+            out << QStringLiteral("%1 %2").arg(c.fieldName).arg(c.width);
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(stored(form->RxDBGrid1),
+              QStringLiteral("do_id 100,dopos_id 70,do_co 100,docust_post 0,docust_type 0,inv_date 0,inv_no 120,"
+                             "inv_line_pos 85,sku 120,ean 70,qty 65,uom 70,e-com 70"));
+    EXPECT_EQ(stored(form->RxDBGrid2),
+              QStringLiteral("do_id 100,do_co 100,ind_tax 0,docust_type 0,inv_date 0,inv_no 120,inv_line_pos 85,"
+                             "sku 120,ean 70,qty 65,uom 70"));
+    EXPECT_EQ(stored(form->RxDBGrid3),
+              QStringLiteral("do_id 100,kod 0,dopos_id 70,do_co 100,sku 120,ean 70,qty 65,uom 70,rep_date 120,"
+                             "_min_keszlet 65,_qty 0,_sor2 0,_nev 0"));
+    EXPECT_EQ(stored(form->RxDBGrid4), QStringLiteral("adoszam 0,nev 0"));
+}
+
 TEST_F(MainFormTest, FailedShowKeepsTheStoredTextsAndReportsTheError)
 {
     TestDatabase::shared().exec(QStringLiteral("ALTER TABLE _quelmar_customer_indirekt RENAME TO hidden_customers"));

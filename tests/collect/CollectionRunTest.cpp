@@ -4,6 +4,7 @@
 
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
+#include "review/InventoryStatement.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/ZDataset.h"
@@ -155,7 +156,7 @@ protected:
     {
         Lists lists;
         void (*setUps[])(TDataSet&) = {reports::setUpSellOut, reports::setUpIndirectSales, reports::setUpStock,
-                                       reports::setUpInventory, reports::setUpIndirectCustomers};
+                                       inventory::setUpList, reports::setUpIndirectCustomers};
         for (int i = 0; i < 5; ++i) {
             auto& q = lists[size_t(i)];
             q = std::make_unique<TZQuery>();

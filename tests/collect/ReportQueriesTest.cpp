@@ -2,6 +2,7 @@
 // which lines and items they report, with which values, in which order.
 
 #include "collect/ReportQueries.h"
+#include "review/InventoryStatement.h"
 #include "db/Connection.h"
 #include "db/ZDataset.h"
 #include "support/TestDatabase.h"
@@ -275,7 +276,7 @@ TEST_F(ReportQueriesTest, InventoryStatementHasThirteenLinesWhoseFilterAndOrderL
 {
     TestDatabase::shared().exec(QStringLiteral(
         "INSERT INTO _quelmar_inventory (sku, qty, _qty) VALUES ('B1', 1, 1), ('A1', 2, 2), ('B2', 3, 3)"));
-    auto q = query(QStringLiteral("ZQuery4"), reports::setUpInventory);
+    auto q = query(QStringLiteral("ZQuery4"), inventory::setUpList);
     QStringList expectedLines{QStringLiteral("SELECT *"), QStringLiteral("   FROM _quelmar_inventory")};
     for (int i = 0; i < 10; ++i)
         expectedLines << QString();
@@ -314,7 +315,7 @@ TEST_F(ReportQueriesTest, WorkingTableFieldsShowWhatTheGridShowsAndMatchTheTable
         QStringList fields, visible;
     };
     const std::vector<Case> cases{
-        {"ZQuery4", reports::setUpInventory,
+        {"ZQuery4", inventory::setUpList,
          {"kod", "do_id", "dopos_id", "do_co", "sku", "ean", "qty", "uom", "rep_date", "_min_keszlet", "_qty", "_nev",
           "_sor2"},
          {"sku", "qty", "uom", "rep_date", "_min_keszlet", "_nev", "_sor2"}},

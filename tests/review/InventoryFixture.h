@@ -38,7 +38,7 @@ protected:
         ZQuery4 = std::make_unique<TZQuery>();
         ZQuery4->setObjectName(QStringLiteral("ZQuery4"));
         ZQuery4->setConnection(conn.get());
-        reports::setUpInventory(*ZQuery4);
+        inventory::setUpList(*ZQuery4);
         ZQuery4->BeforeOpen = [this](TDataSet& q) {
             rewriteInventoryStatement(q, filter, sort.FSortField, sort.FSortMarker);
         };
