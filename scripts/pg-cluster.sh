@@ -25,6 +25,9 @@ PG_SUPERUSER=quelmar
 PG_PASSWORD="${QUELMAR_PG_PASSWORD:-quelmar-test}"
 MARKER=.quelmar-pg-cluster
 
+# shellcheck source=scripts/pg-common.sh
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pg-common.sh"
+
 say() { printf 'pg-cluster: %s\n' "$*"; }
 die() { printf 'pg-cluster: error: %s\n' "$*" >&2; exit 1; }
 
@@ -241,10 +244,4 @@ cmd_stop() {
     say "stopped"
 }
 
-[ "$#" -ge 1 ] || usage
-cmd="$1"; shift
-case "$cmd" in
-    start) cmd_start "$@" ;;
-    stop)  cmd_stop "$@" ;;
-    *)     usage ;;
-esac
+dispatch_start_stop "$@"

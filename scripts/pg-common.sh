@@ -8,3 +8,15 @@ find_psql() {
     done
     command -v psql || return 1
 }
+
+# Runs cmd_start or cmd_stop of the sourcing script with the remaining
+# arguments, or its usage for anything else.
+dispatch_start_stop() {
+    [ "$#" -ge 1 ] || usage
+    local cmd="$1"; shift
+    case "$cmd" in
+        start) cmd_start "$@" ;;
+        stop)  cmd_stop "$@" ;;
+        *)     usage ;;
+    esac
+}

@@ -84,10 +84,4 @@ cmd_stop() {
     fi
 }
 
-[ "$#" -ge 1 ] || usage
-cmd="$1"; shift
-case "$cmd" in
-    start) cmd_start "$@" ;;
-    stop)  cmd_stop "$@" ;;
-    *)     usage ;;
-esac
+dispatch_start_stop "$@"

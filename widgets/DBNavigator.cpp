@@ -1,10 +1,10 @@
 #include "widgets/DBNavigator.h"
 
 #include "db/Errors.h"
+#include "widgets/FallbackDialogs.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -232,23 +232,6 @@ void TDBNavigator::refresh()
     dataSet_->ReopenKeepingRow();
 }
 
-void TDBNavigator::reportError(const Exception& e)
-{
-    if (onError) {
-        onError(e);
-        return;
-    }
-    QString text = e.message();
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    QMessageBox::critical(window(), QCoreApplication::applicationName(), text);
-}
+void TDBNavigator::reportError(const Exception& e) { fallback::reportError(this, onError, e); }
 
-bool TDBNavigator::ask(const QString& question)
-{
-    if (confirm)
-        return confirm(question);
-    return QMessageBox::question(window(), QCoreApplication::applicationName(), question,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-           == QMessageBox::Ok;
-}
+bool TDBNavigator::ask(const QString& question) { return fallback::confirm(this, confirm, question); }

@@ -136,8 +136,7 @@ protected:
     {
         REQUIRE_TEST_SERVER();
         TestDatabase::shared().exec(QString::fromUtf8(kSeed));
-        conn = TestDatabase::shared().connect();
-        conn->setObjectName(QStringLiteral("ZConnection1"));
+        conn = TestDatabase::shared().windowConnection(false); // the run connects
         queries = makeLists(*conn);
         for (auto& q : queries)
             QObject::connect(q.get(), &TDataSet::opened, [this, name = q->objectName()] {

@@ -53,9 +53,7 @@ protected:
         const QString sql = fixtureSql();
         ASSERT_FALSE(sql.isEmpty()) << "fixture file missing";
         TestDatabase::shared().exec(sql);
-        conn = TestDatabase::shared().connect();
-        conn->setObjectName(QStringLiteral("ZConnection1"));
-        conn->Connect();
+        conn = TestDatabase::shared().windowConnection();
     }
 
     std::unique_ptr<TZQuery> query(const QString& name, void (*setUp)(TDataSet&))

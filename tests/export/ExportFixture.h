@@ -78,9 +78,7 @@ protected:
         REQUIRE_TEST_SERVER();
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Export")));
-        conn = TestDatabase::shared().connect();
-        conn->setObjectName(QStringLiteral("ZConnection1"));
-        conn->Connect();
+        conn = TestDatabase::shared().windowConnection();
     }
 
     QString programDir() const { return QDir::toNativeSeparators(dir.path()) + QDir::separator(); }

@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
-        conn = TestDatabase::shared().connect();
-        conn->setObjectName(QStringLiteral("ZConnection1"));
-        conn->Connect();
+        conn = TestDatabase::shared().windowConnection();
         // Rows are named by kod; the fixed keys stay clear of the identity's
         // own numbers.
         conn->execute(QStringLiteral(

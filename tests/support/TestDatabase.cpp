@@ -80,6 +80,15 @@ std::unique_ptr<TZConnection> TestDatabase::connect() const
     return c;
 }
 
+std::unique_ptr<TZConnection> TestDatabase::windowConnection(bool connected) const
+{
+    auto c = connect();
+    c->setObjectName(QStringLiteral("ZConnection1"));
+    if (connected)
+        c->Connect();
+    return c;
+}
+
 void TestDatabase::exec(const QString& sql) const
 {
     TZConnection c;

@@ -26,6 +26,9 @@ public:
     ConnectionSettings settings() const;
     // A new connection to this database (not yet connected).
     std::unique_ptr<TZConnection> connect() const;
+    // A connection named as the window's (ZConnection1, which names the debug
+    // log), connected unless asked not to be.
+    std::unique_ptr<TZConnection> windowConnection(bool connected = true) const;
     // Runs SQL on an administrative connection of its own.
     void exec(const QString& sql) const;
     ~TestDatabase();
