@@ -13,9 +13,9 @@
 -- issue date (kelte), then their lines and text headers by the document key
 -- (fej_kod). Measured on a database of 2,000,000 movement lines, 225,000
 -- documents and 60 months: the sell-out statement about 2.5 times faster
--- (0.43 s -> 0.17 s), the indirect one about 20 times (0.39 s -> 0.02 s); in
--- a whole collection run the two together went from about 1 s to 0.2 s. The
--- stock statement and the rest of a run do not change.
+-- (0.31-0.43 s -> 0.12-0.17 s), the indirect one about 20 times (0.23-0.39 s
+-- -> 0.01-0.02 s); in a whole collection run the two together went from about
+-- 1 s to 0.2 s. The stock statement and the rest of a run do not change.
 --
 -- What they cost, measured on the same database:
 --   * disk: about 25 MB (raktar_mozgas (fej_kod) 18 MB, bizonylatszoveg_fej
