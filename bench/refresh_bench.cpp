@@ -172,12 +172,12 @@ qint64 serverCount(TZConnection& c, const QString& positionalSql, const QString&
 // The prefix whose list is nearest to half the table.
 QString halfFilter(TZConnection& c, const QString& positionalSql, qint64 tableRows, qint64& listed)
 {
-    // Candidates: prefixes that begin a fair share of the values of one column
-    // (a rough count; the statement's own count decides), without LIKE's
-    // special characters.
+    // Candidates: prefixes that begin one of the three columns of a fair share
+    // of the rows (a first count; the statement's own count decides), without
+    // LIKE's special characters.
     const PgResult candidates = c.execute(
         QStringLiteral("SELECT p FROM ("
-                       "  SELECT left(upper(v), k) AS p, count(*) AS n"
+                       "  SELECT left(upper(v), k) AS p, count(DISTINCT kod) AS n"
                        "  FROM _quelmar_inventory, unnest(ARRAY[sku, _nev, _sor2]) AS v, generate_series(1, 8) AS k"
                        "  WHERE v IS NOT NULL AND length(v) >= k GROUP BY 1) c"
                        " WHERE n BETWEEN $1::float8 * 0.2 AND $1::float8 * 0.8 AND p !~ '[%_\\\\]'"
@@ -383,7 +383,11 @@ int run(int repetitions, int rows)
     const Outcome all = b.measure("all", QString(), tableRows);
     bool ok = all.rowsMatch;
     const double share = tableRows ? double(halfListed) / double(tableRows) : 0;
-    if (half.isEmpty() || share < kHalfLow || share > kHalfHigh) {
+    if (half.isEmpty()) {
+        std::printf("\nNO HALF FILTER: no prefix begins the codes or names of 20-80 %% of the rows\n");
+        return 2;
+    }
+    if (share < kHalfLow || share > kHalfHigh) {
         std::printf("\nNO HALF FILTER: the nearest prefix \"%s\" lists %lld of %lld rows (%.1f %%), not 45-55 %%\n",
                     half.toUtf8().constData(), halfListed, tableRows, 100.0 * share);
         return 2;
