@@ -1,17 +1,22 @@
 // export_bench: how fast the sell-out report file is written.
 //
-// Creates a table of 100,000 sell-out-like rows in the given database, opens a
-// dataset on them, and times writeReportFile for them; then times psql writing
-// the same statement's rows to a file (\copy ... TO, separator ";") on the same
-// server. Prints both times and their ratio; the table is dropped at the end.
+// Creates a table of 100,000 sell-out-like rows in the given database, then in
+// each repetition opens a list on them (the SELECT and loading the rows into
+// the dataset), writes the report file with writeReportFile, and lets psql
+// write the same statement's rows to a file (\copy ... TO, separator ";") on
+// the same server. Prints the open, the write and psql (median, minimum,
+// maximum) and two ratios: the write alone against psql, and the open and the
+// write together against psql (psql's figure always holds its query, its
+// process start and its connection). The table is dropped at the end.
 //
-// Connection: QUELMAR_BENCH_HOST, _PORT, _USER, _PASSWORD, _DATABASE; each one
-// not set is taken from PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE. The
-// user needs the right to create a table there. psql must be on the PATH (or
-// named by QUELMAR_BENCH_PSQL).
+// Database: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE (or
+// QUELMAR_BENCH_*, see bench/BenchDatabase.h); the user needs the right to
+// create a table there. psql must be on the PATH (or named by
+// QUELMAR_BENCH_PSQL).
 //
-//   export_bench [rows]        rows: 100000 unless given
+//   export_bench [rows] [repetitions]   rows: 100000, repetitions: 5 unless given
 
+#include "bench/BenchDatabase.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/ZDataset.h"
@@ -22,22 +27,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 const char* const kTable = "_quelmar_bench_sellout";
-constexpr int kRepeats = 3;
-
-QString setting(const char* name)
-{
-    const QString own = qEnvironmentVariable((QByteArray("QUELMAR_BENCH_") + name).constData());
-    return own.isEmpty() ? qEnvironmentVariable((QByteArray("PG") + name).constData()) : own;
-}
 
 // The sell-out statement's columns over the bench table, in the report's order.
 QString statement()
@@ -67,35 +65,22 @@ QString createTable(int rows)
         .arg(rows);
 }
 
-double runPsql(const QString& outFile)
+double runPsql(const bench::BenchDatabase& db, const QString& outFile)
 {
-    QProcess psql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), setting("PASSWORD"));
-    psql.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
-    const auto add = [&](const char* option, const QString& value) {
-        if (!value.isEmpty())
-            args << QLatin1String(option) << value;
-    };
-    add("-h", setting("HOST"));
-    add("-p", setting("PORT"));
-    add("-U", setting("USER"));
-    add("-d", setting("DATABASE"));
-    args << QStringLiteral("-c")
-         << QStringLiteral("\\copy (%1) TO '%2' WITH (FORMAT text, DELIMITER ';', ENCODING 'WIN1250')")
-                .arg(statement(), outFile);
-    const QString program = qEnvironmentVariable("QUELMAR_BENCH_PSQL", QStringLiteral("psql"));
-
-    QElapsedTimer t;
-    t.start();
-    psql.start(program, args);
-    if (!psql.waitForFinished(-1) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-        std::fprintf(stderr, "psql failed: %s%s\n", qPrintable(psql.errorString()),
-                     psql.readAllStandardError().constData());
+    const bench::PsqlRun p = bench::runPsql(
+        db, {QStringLiteral("-c"),
+             QStringLiteral("\\copy (%1) TO '%2' WITH (FORMAT text, DELIMITER ';', ENCODING 'WIN1250')")
+                 .arg(statement(), outFile)});
+    if (!p.ok) {
+        std::fprintf(stderr, "psql failed: %s\n", p.err.constData());
         return -1;
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    return p.wallMs;
+}
+
+void printSpread(const char* what, const bench::Spread& s, const char* note)
+{
+    std::printf("%-30s median %9.1f ms   min %9.1f ms   max %9.1f ms%s\n", what, s.median, s.min, s.max, note);
 }
 
 } // namespace
@@ -104,14 +89,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
-
-    ConnectionSettings s;
-    s.protocol = QStringLiteral("postgresql-8");
-    s.hostName = setting("HOST");
-    s.port = setting("PORT").toInt();
-    s.user = setting("USER");
-    s.password = setting("PASSWORD");
-    s.database = setting("DATABASE");
+    const int repeats = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -122,8 +100,9 @@ int main(int argc, char** argv)
 
     TZConnection conn;
     conn.setObjectName(QStringLiteral("ZConnection1"));
-    conn.setSettings(s);
     try {
+        const bench::BenchDatabase db = bench::BenchDatabase::fromEnvironment();
+        conn.setSettings(db.connectionSettings());
         conn.Connect();
         conn.execute(createTable(rows));
 
@@ -132,33 +111,39 @@ int main(int argc, char** argv)
         q.setConnection(&conn);
         q.setPingServerBeforeOpen(false);
         q.setSQL(statement());
-        QElapsedTimer t;
-        t.start();
-        q.Open();
-        const double openMs = double(t.nsecsElapsed()) / 1e6;
 
         const QString ours = dir.filePath(QStringLiteral("ours.csv"));
         const QString theirs = dir.filePath(QStringLiteral("psql.csv"));
-        double writeMs = 1e300, psqlMs = 1e300;
-        for (int i = 0; i < kRepeats; ++i) {
-            t.restart();
+        std::vector<double> openMs, writeMs, bothMs, psqlMs;
+        QElapsedTimer t;
+        for (int i = 0; i < repeats; ++i) {
+            q.Close();
+            t.start();
+            q.Open();
+            openMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.start();
             writeReportFile(ours, sellOutReport(), q);
-            writeMs = std::min(writeMs, double(t.nsecsElapsed()) / 1e6);
-            const double p = runPsql(theirs);
+            writeMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            bothMs.push_back(openMs.back() + writeMs.back());
+            const double p = runPsql(db, theirs);
             if (p < 0)
                 return 1;
-            psqlMs = std::min(psqlMs, p);
+            psqlMs.push_back(p);
         }
         conn.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(kTable)));
 
-        std::printf("rows                          %d\n", q.RecordCount());
-        std::printf("dataset open (query + load)   %9.1f ms\n", openMs);
-        std::printf("writeReportFile               %9.1f ms  (%lld bytes; best of %d)\n", writeMs,
-                    QFileInfo(ours).size(), kRepeats);
-        std::printf("psql \\copy to file            %9.1f ms  (%lld bytes; best of %d, process start included)\n",
-                    psqlMs, QFileInfo(theirs).size(), kRepeats);
-        std::printf("ratio writeReportFile / psql  %9.2f\n", writeMs / psqlMs);
-        std::printf("ratio (open + write) / psql   %9.2f\n", (openMs + writeMs) / psqlMs);
+        const bench::Spread open = bench::spread(openMs), write = bench::spread(writeMs),
+                            both = bench::spread(bothMs), viaPsql = bench::spread(psqlMs);
+        std::printf("rows %d, repetitions %d; files %lld bytes (writeReportFile), %lld bytes (psql)\n", q.RecordCount(),
+                    repeats, QFileInfo(ours).size(), QFileInfo(theirs).size());
+        printSpread("open (query + load)", open, "");
+        printSpread("writeReportFile", write, "");
+        printSpread("open + writeReportFile", both, "");
+        printSpread("psql \\copy to file", viaPsql, "  (process start and connection included)");
+        std::printf("ratio writeReportFile / psql            %6.2f   (the list's open left out)\n",
+                    write.median / viaPsql.median);
+        std::printf("ratio (open + writeReportFile) / psql   %6.2f   (the list's open included)\n",
+                    both.median / viaPsql.median);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(e.className()), qPrintable(e.message()));
         try {

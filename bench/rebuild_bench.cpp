@@ -5,14 +5,16 @@
 // transaction). Both commit. Prints both times and their ratio.
 //
 // Usage: rebuild_bench [rounds]   (default 3; the median of the rounds counts)
-// Environment: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE of a filled demo
-// database, e.g. one made by
+// Environment: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE (or
+// QUELMAR_BENCH_*, see bench/BenchDatabase.h) of a filled demo database, e.g.
+// one made by
 //   QUELMAR_DEMO_ITEMS=20000 QUELMAR_DEMO_LINES=40000 scripts/demo-db.sh start
 // (about 20,000 listed items). QUELMAR_BENCH_PERIOD=YYYY-MM picks the month;
 // by default the month of the day 15 days back, as the program starts with.
 // It overwrites the database's working table.
 
 #include "app/ProgressForm.h"
+#include "bench/BenchDatabase.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
 #include "review/InventoryStatement.h"
@@ -60,26 +62,6 @@ Period benchPeriod()
     return Period{d.year(), d.month()};
 }
 
-ConnectionSettings settingsFromEnvironment()
-{
-    ConnectionSettings s;
-    s.protocol = QStringLiteral("postgresql-8");
-    s.hostName = qEnvironmentVariable("PGHOST");
-    s.port = qEnvironmentVariable("PGPORT").toInt();
-    s.user = qEnvironmentVariable("PGUSER");
-    s.password = qEnvironmentVariable("PGPASSWORD");
-    s.database = qEnvironmentVariable("PGDATABASE");
-    if (s.database.isEmpty())
-        throw Exception(QStringLiteral("set PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE"));
-    return s;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 QString fingerprint(TZConnection& c)
 {
     const PgResult r = c.execute(QString::fromLatin1(kFingerprint));
@@ -95,7 +77,7 @@ int runBench(int rounds)
 
     TZConnection conn;
     conn.setObjectName(QStringLiteral("ZConnection1"));
-    conn.setSettings(settingsFromEnvironment());
+    conn.setSettings(bench::BenchDatabase::fromEnvironment().connectionSettings());
     conn.Connect();
 
     TZQuery sellOut, indirect, stock, inventory, customers;
@@ -148,7 +130,7 @@ int runBench(int rounds)
                    .arg(server.back(), 0, 'f', 3);
         out.flush();
     }
-    const double c = median(client), s = median(server);
+    const double c = bench::spread(client).median, s = bench::spread(server).median;
     out << "rows: " << stock.RecordCount() << "\n";
     out << "table after the run:    " << clientPrint << "\n";
     out << "table after the server: " << serverPrint << "\n";
@@ -169,6 +151,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::quietOffscreenRaise();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     try {

@@ -11,6 +11,7 @@
 --
 -- Size parameters (psql variables):
 --   items            items of the reported kind (fajta1 = 18)       default 400
+--   other_items      items of other kinds beside them               default items / 5, at least 20
 --   months           months of history, the current one included    default 24
 --   lines_per_month  sales invoice lines in a full month            default 600
 --
@@ -61,12 +62,17 @@ SET maintenance_work_mem = '256MB';
 SET synchronous_commit = off;
 
 SELECT (:items)::int AS items, (:months)::int AS months, (:lines_per_month)::int AS lines_per_month \gset
-SELECT :items < 1 OR :months < 1 OR :lines_per_month < 0 AS bad_size \gset
+\if :{?other_items}
+\else
+SELECT greatest(20, :items / 5) AS other_items \gset
+\endif
+SELECT (:other_items)::int AS other_items \gset
+SELECT :items < 1 OR :months < 1 OR :lines_per_month < 0 OR :other_items < 0 AS bad_size \gset
 \if :bad_size
-DO $$ BEGIN RAISE EXCEPTION 'demo-data: items and months must be at least 1, lines_per_month at least 0'; END $$;
+DO $$ BEGIN RAISE EXCEPTION 'demo-data: items and months must be at least 1, lines_per_month and other_items at least 0'; END $$;
 \endif
 
-\echo demo-data: generating items=:items months=:months lines_per_month=:lines_per_month
+\echo demo-data: generating items=:items other_items=:other_items months=:months lines_per_month=:lines_per_month
 
 BEGIN;
 
@@ -175,7 +181,7 @@ SELECT i, i <= :items AS reported,
        random() AS r_price, random() AS r_min, random() AS r_minv, random() AS r_kind,
        random() AS r_tipus, random() AS r_never, random() AS r_w2, random() AS r_cls,
        random() AS r_tgt, random() AS r_f3, random() AS r_sor2
-FROM generate_series(1, :items + greatest(20, :items / 5)) i;
+FROM generate_series(1, :items + :other_items) i;
 
 CREATE TEMP TABLE it AS
 SELECT x.i, 1000 + x.i AS kod, x.reported, ba.unit,

@@ -11,8 +11,16 @@
 #   QUELMAR_DEMO_DIR     cluster folder          (default /var/tmp/quelmar-demo-pg)
 #   QUELMAR_DEMO_PORT    TCP port on 127.0.0.1   (default 65432)
 #   QUELMAR_DEMO_ITEMS   reported items          (default 400)
+#   QUELMAR_DEMO_OTHER_ITEMS  items of other kinds (default a fifth of the
+#                        reported items, at least 20)
 #   QUELMAR_DEMO_MONTHS  months of history       (default 24)
 #   QUELMAR_DEMO_LINES   sales lines per month   (default 600)
+#   QUELMAR_DEMO_INDEXES 1: also load sql/quelmar_optional_indexes.sql (the
+#                        optional indexes an ERP administrator may add), on
+#                        "start" into a reused database too; anything else
+#                        (default): the database gets no such index, as a
+#                        real ERP without the script. Indexes loaded before
+#                        stay until dropped (see the README's "Benchmarks").
 #   QUELMAR_PG_PASSWORD  password of login "quelmar" (default "quelmar-test";
 #                        fixed when the cluster is first created)
 # The sizes apply when the database is (re)filled; "start" reuses a filled
@@ -27,6 +35,8 @@ DEMO_PORT="${QUELMAR_DEMO_PORT:-65432}"
 DEMO_ITEMS="${QUELMAR_DEMO_ITEMS:-400}"
 DEMO_MONTHS="${QUELMAR_DEMO_MONTHS:-24}"
 DEMO_LINES="${QUELMAR_DEMO_LINES:-600}"
+DEMO_OTHER_ITEMS="${QUELMAR_DEMO_OTHER_ITEMS:-}"
+DEMO_INDEXES="${QUELMAR_DEMO_INDEXES:-0}"
 PG_PASSWORD="${QUELMAR_PG_PASSWORD:-quelmar-test}"
 DB=tavolix_demo
 MARKER="$DEMO_DIR/$DB.loaded"
@@ -44,6 +54,7 @@ EOF
 for v in DEMO_PORT DEMO_ITEMS DEMO_MONTHS DEMO_LINES; do
     case "${!v}" in ''|*[!0-9]*) die "QUELMAR_$v must be a whole number: '${!v}'" ;; esac
 done
+case "$DEMO_OTHER_ITEMS" in *[!0-9]*) die "QUELMAR_DEMO_OTHER_ITEMS must be a whole number: '$DEMO_OTHER_ITEMS'" ;; esac
 
 # shellcheck source=scripts/pg-common.sh
 . "$HERE/pg-common.sh"
@@ -64,7 +75,9 @@ db_exists() {
 load_db() {
     local t0 t1
     rm -f "$MARKER"
-    say "creating database $DB (items=$DEMO_ITEMS months=$DEMO_MONTHS lines_per_month=$DEMO_LINES)"
+    local other=()
+    [ -n "$DEMO_OTHER_ITEMS" ] && other=(-v other_items="$DEMO_OTHER_ITEMS")
+    say "creating database $DB (items=$DEMO_ITEMS${DEMO_OTHER_ITEMS:+ other_items=$DEMO_OTHER_ITEMS} months=$DEMO_MONTHS lines_per_month=$DEMO_LINES)"
     "${PSQL[@]}" -d postgres <<EOF
 SET client_min_messages = warning;
 DROP DATABASE IF EXISTS $DB WITH (FORCE);
@@ -72,12 +85,25 @@ CREATE DATABASE $DB TEMPLATE template0 ENCODING 'UTF8';
 EOF
     t0=$(date +%s%N)
     "${PSQL[@]}" -d "$DB" -f "$ROOT/tests/sql/erp_schema.sql" -f "$ROOT/sql/quelmar_extension_tables.sql"
-    "${PSQL[@]}" -d "$DB" -v items="$DEMO_ITEMS" -v months="$DEMO_MONTHS" \
+    "${PSQL[@]}" -d "$DB" -v items="$DEMO_ITEMS" "${other[@]}" -v months="$DEMO_MONTHS" \
         -v lines_per_month="$DEMO_LINES" -f "$ROOT/scripts/demo-data.sql"
     t1=$(date +%s%N)
-    printf 'generated=%s items=%s months=%s lines_per_month=%s\n' \
-        "$(date +%F)" "$DEMO_ITEMS" "$DEMO_MONTHS" "$DEMO_LINES" >"$MARKER"
+    printf 'generated=%s items=%s other_items=%s months=%s lines_per_month=%s\n' \
+        "$(date +%F)" "$DEMO_ITEMS" "${DEMO_OTHER_ITEMS:-default}" "$DEMO_MONTHS" "$DEMO_LINES" >"$MARKER"
     say "database $DB filled in $(( (t1 - t0) / 1000000000 )).$(printf '%03d' $(( (t1 - t0) / 1000000 % 1000 ))) s"
+}
+
+# The optional indexes, only when asked for.
+maybe_load_indexes() {
+    [ "$DEMO_INDEXES" = 1 ] || return 0
+    say "loading the optional indexes (sql/quelmar_optional_indexes.sql)"
+    "${PSQL[@]}" -d "$DB" -f "$ROOT/sql/quelmar_optional_indexes.sql"
+}
+
+optional_indexes_present() {
+    "${PSQL[@]}" -d "$DB" -Atc "SELECT count(*) FROM pg_indexes
+        WHERE schemaname = current_schema() AND indexname IN ('quelmar_raktar_mozgas_fej_kod_idx',
+              'quelmar_raktar_mozgas_fej_kelte_idx', 'quelmar_bizonylatszoveg_fej_fej_kod_idx')"
 }
 
 print_facts() {
@@ -87,7 +113,7 @@ print_facts() {
 demo-db: demo database ready${generated:+ (data generated on $generated; scripts/demo-db.sh reset refreshes the dates)}
   host      127.0.0.1
   port      $DEMO_PORT
-  database  $DB
+  database  $DB ($(optional_indexes_present) of the 3 optional indexes)
   user      quelmar
   password  $PG_PASSWORD
   psql:     PGPASSWORD='$PG_PASSWORD' psql -h 127.0.0.1 -p $DEMO_PORT -U quelmar -d $DB
@@ -112,11 +138,13 @@ case "$cmd" in
         else
             load_db
         fi
+        maybe_load_indexes
         print_facts
         ;;
     reset)
         start_server
         load_db
+        maybe_load_indexes
         print_facts
         ;;
     stop)

@@ -98,11 +98,13 @@ CREATE TABLE IF NOT EXISTS bizonylatszoveg_fej (
     partner_adoszam  varchar(20)        -- partner tax number as printed
 );
 
+-- The ERP's own indexes besides the primary keys. Three indexes that speed up
+-- the sales statements (raktar_mozgas (fej_kod), raktar_mozgas_fej (kelte),
+-- bizonylatszoveg_fej (fej_kod)) are deliberately absent: a real ERP database
+-- need not have them, and sql/quelmar_optional_indexes.sql adds them only
+-- where an administrator chooses to.
 CREATE INDEX IF NOT EXISTS raktar_mozgas_tetel_kod_idx ON raktar_mozgas (tetel_kod);
-CREATE INDEX IF NOT EXISTS raktar_mozgas_fej_kod_idx ON raktar_mozgas (fej_kod);
-CREATE INDEX IF NOT EXISTS raktar_mozgas_fej_kelte_idx ON raktar_mozgas_fej (kelte);
 CREATE INDEX IF NOT EXISTS tetel_raktar_tetel_raktar_idx ON tetel_raktar (tetel_kod, raktar_kod);
-CREATE INDEX IF NOT EXISTS bizonylatszoveg_fej_fej_kod_idx ON bizonylatszoveg_fej (fej_kod);
 CREATE INDEX IF NOT EXISTS partner_adoszam_idx ON partner (adoszam);
 CREATE INDEX IF NOT EXISTS tetel_fajta1_idx ON tetel (fajta1);
 

@@ -1,0 +1,203 @@
+#include "bench/BenchDatabase.h"
+
+#include "db/Errors.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+QString setting(const char* name)
+{
+    const QString own = qEnvironmentVariable((QByteArray("QUELMAR_BENCH_") + name).constData());
+    return own.isEmpty() ? qEnvironmentVariable((QByteArray("PG") + name).constData()) : own;
+}
+
+// A line "Name:   123 kB" of /proc/self/status.
+long statusKiB(const char* name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            const QList<QByteArray> parts = line.mid(key.size()).simplified().split(' ');
+            return parts.isEmpty() ? -1 : parts.front().toLong();
+        }
+    }
+    return -1;
+}
+
+QString quoted(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString literal(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return quoted(v.toDate().toString(Qt::ISODate)) + QStringLiteral("::date");
+    case QMetaType::Int:
+    case QMetaType::Short:
+        return QStringLiteral("(%1)::integer").arg(v.toInt());
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return QStringLiteral("(%1)::bigint").arg(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        return quoted(QString::fromLatin1(buf, int(res.ptr - buf))) + QStringLiteral("::float8");
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return quoted(v.toString()); // untyped, as the data layer sends a text
+    }
+}
+
+} // namespace
+
+BenchDatabase BenchDatabase::fromEnvironment()
+{
+    BenchDatabase db{setting("HOST"), setting("PORT"), setting("USER"), setting("PASSWORD"), setting("DATABASE")};
+    if (db.database.isEmpty())
+        throw Exception(QStringLiteral(
+            "name the database: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE (or QUELMAR_BENCH_HOST ...)"));
+    return db;
+}
+
+ConnectionSettings BenchDatabase::connectionSettings() const
+{
+    ConnectionSettings s;
+    s.protocol = QStringLiteral("postgresql-8");
+    s.hostName = host;
+    s.port = port.toInt();
+    s.user = user;
+    s.password = password;
+    s.database = database;
+    return s;
+}
+
+QString psqlProgram()
+{
+    return qEnvironmentVariable("QUELMAR_BENCH_PSQL", QStringLiteral("psql"));
+}
+
+PsqlRun runPsql(const BenchDatabase& db, const QStringList& extraArguments)
+{
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), db.password);
+    psql.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+    const auto add = [&](const char* option, const QString& value) {
+        if (!value.isEmpty())
+            args << QLatin1String(option) << value;
+    };
+    add("-h", db.host);
+    add("-p", db.port);
+    add("-U", db.user);
+    add("-d", db.database);
+    args << extraArguments;
+
+    PsqlRun run;
+    QElapsedTimer t;
+    t.start();
+    psql.start(psqlProgram(), args);
+    const bool finished = psql.waitForFinished(-1);
+    run.wallMs = double(t.nsecsElapsed()) / 1e6;
+    run.out = psql.readAllStandardOutput();
+    run.err = psql.readAllStandardError();
+    if (!finished || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
+        if (run.err.isEmpty())
+            run.err = psql.errorString().toLocal8Bit();
+        return run;
+    }
+    run.ok = true;
+    return run;
+}
+
+PsqlRun runPsqlScript(const BenchDatabase& db, const QString& script)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        throw Exception(QStringLiteral("cannot write a temporary psql script"));
+    file.write(script.toUtf8());
+    file.flush();
+    return runPsql(db, {QStringLiteral("-f"), file.fileName()});
+}
+
+QString withLiterals(const QString& positionalSql, const QList<QVariant>& values)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\$([0-9]+)"));
+    QString out;
+    qsizetype from = 0;
+    auto it = placeholder.globalMatch(positionalSql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int n = m.captured(1).toInt();
+        if (n < 1 || n > values.size())
+            throw Exception(QStringLiteral("no value for $%1").arg(n));
+        out += positionalSql.mid(from, m.capturedStart() - from);
+        out += literal(values.at(n - 1));
+        from = m.capturedEnd();
+    }
+    out += positionalSql.mid(from);
+    return out;
+}
+
+Spread spread(std::vector<double> values)
+{
+    Spread s;
+    s.count = int(values.size());
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.min = values.front();
+    s.max = values.back();
+    return s;
+}
+
+long peakResidentKiB() { return statusKiB("VmHWM"); }
+
+long residentKiB() { return statusKiB("VmRSS"); }
+
+bool resetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write("5") == 1;
+}
+
+void quietOffscreenRaise()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message == QLatin1String("This plugin does not support raise()"))
+            return;
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    });
+}
+
+} // namespace bench

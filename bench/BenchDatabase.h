@@ -1,0 +1,75 @@
+#pragma once
+// Shared by the benchmark programs: the database they measure on, the psql
+// process they compare with, the figures they print, and a quieter offscreen
+// platform.
+//
+// The database: each of QUELMAR_BENCH_HOST, _PORT, _USER, _PASSWORD and
+// _DATABASE, or when it is not set PGHOST, PGPORT, PGUSER, PGPASSWORD and
+// PGDATABASE. psql: QUELMAR_BENCH_PSQL, or "psql" on the PATH. The psql
+// process gets the same five values (options and PGPASSWORD), so both sides of
+// a benchmark always talk to the same database.
+
+#include "db/Connection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <QVariant>
+
+#include <vector>
+
+namespace bench {
+
+struct BenchDatabase {
+    QString host, port, user, password, database;
+
+    // Raises Exception when no database is named.
+    static BenchDatabase fromEnvironment();
+    // For TZConnection (protocol postgresql-8, the platform's client library).
+    ConnectionSettings connectionSettings() const;
+};
+
+// What a psql run gave back.
+struct PsqlRun {
+    bool ok = false;
+    QByteArray out, err;
+    double wallMs = 0; // process start to end: start-up and connection included
+};
+
+QString psqlProgram();
+
+// Runs psql on the database with -X -q -v ON_ERROR_STOP=1, the connection
+// options and then extraArguments.
+PsqlRun runPsql(const BenchDatabase& db, const QStringList& extraArguments);
+// The same with the script text given as a file (-f).
+PsqlRun runPsqlScript(const BenchDatabase& db, const QString& script);
+
+// A statement in the data layer's positional form ($1 .. $n) with each $n
+// replaced by its value written as an SQL literal of the type the data layer
+// sends it as (a date as 'YYYY-MM-DD'::date, a whole number as itself, a text
+// quoted, null as NULL): the same statement for psql, which takes no
+// parameters of its own in a script.
+QString withLiterals(const QString& positionalSql, const QList<QVariant>& values);
+
+// The figures of a series of timings.
+struct Spread {
+    double median = 0, min = 0, max = 0;
+    int count = 0;
+};
+Spread spread(std::vector<double> values);
+
+// The peak resident memory of this process (VmHWM) in KiB; -1 when unknown.
+long peakResidentKiB();
+// The resident memory now (VmRSS) in KiB; -1 when unknown.
+long residentKiB();
+// Starts the peak over from the resident memory now (Linux: clear_refs 5).
+// False when the system does not allow it: the peak then stays the process's.
+bool resetPeakResident();
+
+// Drops the offscreen platform's "does not support raise()" line, which it
+// prints at every show of a window and which says nothing about a run; every
+// other message passes on to stderr.
+void quietOffscreenRaise();
+
+} // namespace bench
