@@ -400,7 +400,6 @@ void TForm1::SpeedButton1Click()
         q.defaultButton = QMessageBox::Yes;
         return dialogs::show(this, q) == QMessageBox::Yes;
     };
-    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     hooks.applyEditRule = [this] {
         DataSource3->setDataSet(ZQuery4);
         applyEditRule();

@@ -2,11 +2,14 @@
 
 #include "collect/CollectionRun.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <memory>
 
 TProgress_Form::TProgress_Form(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
@@ -90,4 +93,13 @@ void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form)
     hooks.duckRepaint = [&form](int position) { form.DuckRepaint(position); };
     hooks.showProgress = [&form] { form.show(); };
     hooks.hideProgress = [&form] { form.hide(); };
+    // The run pumps after every row; a round of the message loop is a system
+    // call, so rounds closer than kPumpIntervalMs are skipped: a hundred a
+    // second keep the window as live, at a fraction of the cost per row.
+    hooks.pumpMessages = [last = std::make_shared<QElapsedTimer>()] {
+        if (last->isValid() && last->elapsed() < kPumpIntervalMs)
+            return;
+        QCoreApplication::processEvents();
+        last->start();
+    };
 }

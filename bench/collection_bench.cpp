@@ -267,7 +267,6 @@ public:
             return v;
         };
         hooks_.confirmRebuild = [] { return true; };
-        hooks_.pumpMessages = [] { QCoreApplication::processEvents(); };
         conn_.Connect();
     }
 

@@ -93,7 +93,6 @@ int runBench(int rounds)
     TProgress_Form progress;
     CollectionHooks hooks;
     setProgressHooks(hooks, progress);
-    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
     CollectionRun run(conn, sellOut, indirect, stock, inventory, customers, hooks);
 
     // The stock statement with its parameters, for the server-side variant.

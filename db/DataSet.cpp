@@ -361,10 +361,12 @@ void TDataSet::Append()
 
 void TDataSet::startNewRow(int pos)
 {
+    if (pos < rows_.size()) {
+        for (int& p : pendingInserts_)
+            if (p >= pos)
+                ++p;
+    }
     rows_.insert(pos, Row(fields_.size()));
-    for (int& p : pendingInserts_)
-        if (p >= pos)
-            ++p;
     buffer_ = Row(fields_.size());
     modified_ = false;
     state_ = dsInsert; // before the signals, so views read the buffer

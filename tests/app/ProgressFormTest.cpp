@@ -1,6 +1,7 @@
 // The progress window: its bar operations, its place on the screen, its look.
 
 #include "app/ProgressForm.h"
+#include "collect/CollectionRun.h"
 
 #include <QFrame>
 #include <QImage>
@@ -9,6 +10,9 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -131,3 +135,21 @@ TEST(ProgressForm, PanelPaintsItsOwnGrey)
 }
 
 } // namespace
+
+// The run's message pump lets waiting messages through (a click on the
+// window, a repaint), without a round of the message loop for every row.
+TEST(ProgressForm, ThePumpLetsWaitingMessagesThrough)
+{
+    TProgress_Form form;
+    CollectionHooks hooks;
+    setProgressHooks(hooks, form);
+    ASSERT_TRUE(hooks.pumpMessages);
+    int delivered = 0;
+    QMetaObject::invokeMethod(&form, [&] { ++delivered; }, Qt::QueuedConnection);
+    hooks.pumpMessages();
+    EXPECT_EQ(delivered, 1);
+    QMetaObject::invokeMethod(&form, [&] { ++delivered; }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPumpIntervalMs));
+    hooks.pumpMessages();
+    EXPECT_EQ(delivered, 2) << "once the interval has passed, the next call lets it through";
+}
