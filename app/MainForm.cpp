@@ -499,7 +499,7 @@ void TForm1::BitBtn1Click()
     exportReports(job);
 }
 
-bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers)
+bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
@@ -508,7 +508,8 @@ bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modi
         return false;
     // A key goes to the control that has the focus.
     if (widget == Edit_kereses) {
-        dialogs::guarded(this, [this] { Frissit(); });
+        if (!autoRepeat)
+            dialogs::guarded(this, [this] { Frissit(); });
         return true;
     }
     focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
@@ -519,7 +520,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyPress(watched, key->key(), key->modifiers()))
+        if (FormKeyPress(watched, key->key(), key->modifiers(), key->isAutoRepeat()))
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -89,8 +89,11 @@ public:
     void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, SortMarker& marker, bool isDown);
     void RxDBGrid3DrawDataCell(const QRect& rect, TField* field, CellState state, CellStyle& style);
     // Enter: never reaches a control; refreshes in the filter box, else moves
-    // the focus as Tab (Shift+Enter as Shift+Tab). True when handled.
-    bool FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+    // the focus as Tab (Shift+Enter as Shift+Tab). True when handled. A held
+    // Enter's repeats refresh nothing: each repeat would close the error box
+    // of the last refresh and run the next (with a refused login, a failed
+    // login on the server for every repeat).
+    bool FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
 
     // Saves a quantity typed into the inventory grid but not yet posted. False
     // (error shown, row kept in edit) when it cannot be saved.

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -142,6 +143,28 @@ TEST_F(WindowSessionTest, AnUnreachableServerKeepsTheCorrectionAndClosingAsks)
     EXPECT_TRUE(again.isAccepted());
     EXPECT_NE(storedQty(sku), before);
     EXPECT_DOUBLE_EQ(storedQty(sku), 77.0);
+}
+
+// A held Enter in the filter box refreshes once: its repeats would each close
+// the last refresh's error box and log in again, a burst of failed logins
+// when the login is refused.
+TEST_F(WindowSessionTest, AHeldEnterRefreshesOnce)
+{
+    open();
+    collect(2025, 3);
+    boxes.clear();
+    form->ZConnection1->Disconnect();
+    form->ZConnection1->setPassword(QStringLiteral("refused"));
+    form->Edit_kereses->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(QLatin1Char('\r')));
+    QApplication::sendEvent(form->Edit_kereses, &press);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(QLatin1Char('\r')), true);
+        QApplication::sendEvent(form->Edit_kereses, &repeat);
+        EXPECT_TRUE(repeat.isAccepted()) << "the repeat never reaches the box";
+    }
+    ASSERT_EQ(boxes.size(), 1u) << "one refresh, one refused login";
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("password authentication failed"))) << boxes[0].text.toStdString();
 }
 
 // A server that accepts the connection and never answers: an error box after
