@@ -200,4 +200,23 @@ void quietOffscreenRaise()
     });
 }
 
+Period benchPeriod(const QDate& fallback)
+{
+    const QString text = qEnvironmentVariable("QUELMAR_BENCH_PERIOD");
+    const QDate d = text.isEmpty() ? fallback
+                                   : QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        throw Exception(QStringLiteral("QUELMAR_BENCH_PERIOD must be YYYY-MM"));
+    return Period{d.year(), d.month()};
+}
+
+QString workingTableFingerprint(TZConnection& c)
+{
+    const PgResult r = c.execute(QStringLiteral(
+        "SELECT count(*), md5(coalesce(string_agg(concat_ws('|', do_id, dopos_id, do_co, sku, ean, qty, uom,"
+        " rep_date, _min_keszlet, _qty, _nev, _sor2), E'\\n' ORDER BY sku, _sor2, _nev), ''))"
+        " FROM _quelmar_inventory"));
+    return r.text(0, 0) + QStringLiteral(" rows, md5 ") + r.text(0, 1);
+}
+
 } // namespace bench

@@ -9,6 +9,7 @@
 // process gets the same five values (options and PGPASSWORD), so both sides of
 // a benchmark always talk to the same database.
 
+#include "collect/Period.h"
 #include "db/Connection.h"
 
 #include <QByteArray>
@@ -66,6 +67,14 @@ long residentKiB();
 // Starts the peak over from the resident memory now (Linux: clear_refs 5).
 // False when the system does not allow it: the peak then stays the process's.
 bool resetPeakResident();
+
+// The month a benchmark collects for: QUELMAR_BENCH_PERIOD (YYYY-MM), else
+// the month of the given date. Raises Exception for a malformed text.
+Period benchPeriod(const QDate& fallback);
+
+// The working table's content without its keys, as "<rows> rows, md5 <hash>":
+// two rebuilds that leave the same text left the same table.
+QString workingTableFingerprint(TZConnection& c);
 
 // Drops the offscreen platform's "does not support raise()" line, which it
 // prints at every show of a window and which says nothing about a run; every

@@ -153,11 +153,6 @@ const char* const kServerInsert =
     " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)\n"
     " FROM quelmar_bench_stock s";
 
-// A fingerprint of the working table's content, without the keys.
-const char* const kFingerprint =
-    "SELECT count(*), md5(coalesce(string_agg(concat_ws('|', do_id, dopos_id, do_co, sku, ean, qty, uom,"
-    " rep_date, _min_keszlet, _qty, _nev, _sor2), E'\\n' ORDER BY sku, _sor2, _nev), ''))"
-    " FROM _quelmar_inventory";
 
 // Valid indexes whose first column is the given one.
 const char* const kIndexesOn =
@@ -185,22 +180,6 @@ struct RunResult {
     QString table;                  // fingerprint of the working table
     long peakKiB = -1;
 };
-
-Period benchPeriod()
-{
-    const QString text = qEnvironmentVariable("QUELMAR_BENCH_PERIOD");
-    const QDate d = text.isEmpty() ? QDate::currentDate().addMonths(-1)
-                                   : QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw Exception(QStringLiteral("QUELMAR_BENCH_PERIOD must be YYYY-MM"));
-    return Period{d.year(), d.month()};
-}
-
-QString fingerprint(TZConnection& c)
-{
-    const PgResult r = c.execute(QString::fromLatin1(kFingerprint));
-    return r.text(0, 0) + QStringLiteral(" rows, md5 ") + r.text(0, 1);
-}
 
 QStringList referenceStockLines()
 {
@@ -308,7 +287,7 @@ public:
             r.rows[QStringLiteral("stock")] = stock_.RecordCount();
         r.rows[QStringLiteral("inventory")] = inventory_.RecordCount();
         r.rows[QStringLiteral("customers")] = customers_.RecordCount();
-        r.table = fingerprint(conn_);
+        r.table = bench::workingTableFingerprint(conn_);
         return r;
     }
 
@@ -385,7 +364,7 @@ RunResult runPsqlSide(const BenchDatabase& db, const QString& script, TZConnecti
     }
     // Start-up, connection and whatever psql does around the statements.
     r.stepMs[Reconnect] = p.wallMs - timed;
-    r.table = fingerprint(check);
+    r.table = bench::workingTableFingerprint(check);
     return r;
 }
 
@@ -419,7 +398,7 @@ int runBench(int rounds, bool scriptOnly)
     // Hungarian regional settings: the demo's minimum stocks use a decimal comma.
     platform::regional::setDecimalSeparator(QChar(u','));
     const BenchDatabase db = BenchDatabase::fromEnvironment();
-    const Period period = benchPeriod();
+    const Period period = bench::benchPeriod(QDate::currentDate().addMonths(-1));
     ProgramSide program(db, period);
     TZConnection& conn = program.connection();
     if (scriptOnly) {

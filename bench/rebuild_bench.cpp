@@ -46,34 +46,13 @@ const char* const kServerInsert =
     " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)"
     " FROM (%1) s";
 
-// A fingerprint of the table's content, without the keys.
-const char* const kFingerprint =
-    "SELECT count(*), md5(coalesce(string_agg(concat_ws('|', do_id, dopos_id, do_co, sku, ean, qty, uom,"
-    " rep_date, _min_keszlet, _qty, _nev, _sor2), E'\\n' ORDER BY sku, _sor2, _nev), ''))"
-    " FROM _quelmar_inventory";
-
-Period benchPeriod()
-{
-    const QString text = qEnvironmentVariable("QUELMAR_BENCH_PERIOD");
-    const QDate d = text.isEmpty() ? QDate::currentDate().addDays(-15)
-                                   : QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw Exception(QStringLiteral("QUELMAR_BENCH_PERIOD must be YYYY-MM"));
-    return Period{d.year(), d.month()};
-}
-
-QString fingerprint(TZConnection& c)
-{
-    const PgResult r = c.execute(QString::fromLatin1(kFingerprint));
-    return r.text(0, 0) + QStringLiteral(" rows, md5 ") + r.text(0, 1);
-}
 
 int runBench(int rounds)
 {
     QTextStream out(stdout);
     // Hungarian regional settings: the demo's minimum stocks use a decimal comma.
     platform::regional::setDecimalSeparator(QChar(u','));
-    const Period period = benchPeriod();
+    const Period period = bench::benchPeriod(QDate::currentDate().addDays(-15));
 
     TZConnection conn;
     conn.setObjectName(QStringLiteral("ZConnection1"));
@@ -111,7 +90,7 @@ int runBench(int rounds)
         run.rebuildInventory();
         client.push_back(t.nsecsElapsed() / 1e9);
         progress.hide();
-        clientPrint = fingerprint(conn);
+        clientPrint = bench::workingTableFingerprint(conn);
 
         t.start();
         {
@@ -121,7 +100,7 @@ int runBench(int rounds)
             tx.commit();
         }
         server.push_back(t.nsecsElapsed() / 1e9);
-        serverPrint = fingerprint(conn);
+        serverPrint = bench::workingTableFingerprint(conn);
 
         out << QStringLiteral("round %1: run %2 s, server %3 s\n")
                    .arg(round)

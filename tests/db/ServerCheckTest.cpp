@@ -186,10 +186,8 @@ TEST(ServerCheckRestart, ServerBackWithinTheBudgetReconnects)
     DebugLogFolder temp;
     OwnServer server;
     ASSERT_TRUE(server.ok());
-    TZConnection c;
-    c.setObjectName(QStringLiteral("ZConnection1"));
-    c.setSettings(server.settings());
-    c.Connect();
+    const auto connection = server.windowConnection();
+    TZConnection& c = *connection;
     TZQuery other, q;
     other.setObjectName(QStringLiteral("ZQuery5"));
     q.setObjectName(QStringLiteral("ZQuery1"));

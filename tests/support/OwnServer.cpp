@@ -1,7 +1,6 @@
 #include "support/OwnServer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -9,13 +8,6 @@
 namespace {
 const QString kPassword = QStringLiteral("quelmar-test");
 
-QString sourceFile(const char* relative)
-{
-    QFile f(QStringLiteral(QUELMAR_SOURCE_DIR "/") + QString::fromLatin1(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
 } // namespace
 
 OwnServer::OwnServer() : dir_(QStringLiteral("/tmp/quelmar-own-pg-XXXXXX"))
@@ -44,13 +36,15 @@ ConnectionSettings OwnServer::settings() const
     return s;
 }
 
-void OwnServer::loadSchema() const
+std::unique_ptr<TZConnection> OwnServer::windowConnection(int connectTimeout) const
 {
-    TZConnection c;
-    c.setSettings(settings());
-    c.Connect();
-    c.execute(sourceFile("tests/sql/erp_schema.sql"));
-    c.execute(sourceFile("sql/quelmar_extension_tables.sql"));
+    auto c = std::make_unique<TZConnection>();
+    c->setObjectName(QStringLiteral("ZConnection1"));
+    ConnectionSettings s = settings();
+    s.connectTimeout = connectTimeout;
+    c->setSettings(s);
+    c->Connect();
+    return c;
 }
 
 bool OwnServer::script(const QStringList& args)

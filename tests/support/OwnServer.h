@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 class OwnServer {
 public:
@@ -24,8 +25,8 @@ public:
     int port() const { return port_; }
     // Login to its maintenance database "postgres".
     ConnectionSettings settings() const;
-    // Creates the ERP test tables and the program's own tables in "postgres".
-    void loadSchema() const;
+    // A connection named as the window's (ZConnection1), connected.
+    std::unique_ptr<TZConnection> windowConnection(int connectTimeout = 10) const;
 
 private:
     bool script(const QStringList& args);
