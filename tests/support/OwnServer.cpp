@@ -7,7 +7,6 @@
 
 namespace {
 const QString kPassword = QStringLiteral("quelmar-test");
-
 } // namespace
 
 OwnServer::OwnServer() : dir_(QStringLiteral("/tmp/quelmar-own-pg-XXXXXX"))
