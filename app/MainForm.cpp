@@ -20,8 +20,8 @@
 #include "widgets/SpinEdit.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QFrame>
 #include <QKeyEvent>
