@@ -4,7 +4,6 @@
 #include "db/Errors.h"
 #include "db/ValueText.h"
 
-#include <QDate>
 #include <algorithm>
 
 struct TZConnection::Session {
@@ -207,12 +206,17 @@ void TZConnection::throwTransactionLost(const QString& sql) const
         .markSessionLost();
 }
 
-PgResult TZConnection::execute(const QString& sql, const QList<QVariant>& params)
+void TZConnection::requireSession(const QString& sql)
 {
     if (TransactionLost())
         throwTransactionLost(sql);
     if (!session_)
         Connect();
+}
+
+PgResult TZConnection::execute(const QString& sql, const QList<QVariant>& params)
+{
+    requireSession(sql);
     return run(sql, params);
 }
 
@@ -257,10 +261,7 @@ void TZConnection::fail(const PGresult* result, const QString& sql)
 
 void TZConnection::copyIn(const QString& copyStatement, const QByteArray& data)
 {
-    if (TransactionLost())
-        throwTransactionLost(copyStatement);
-    if (!session_)
-        Connect();
+    requireSession(copyStatement);
     const PqApi& api = *session_->api;
     PGconn* conn = session_->conn;
     {

@@ -104,6 +104,9 @@ private:
     struct Session;
     PgResult run(const QString& sql, const QList<QVariant>& params);
     [[noreturn]] void fail(const PGresult* result, const QString& sql);
+    // Before a statement: refuses one of a lost transaction, connects when no
+    // session exists.
+    void requireSession(const QString& sql);
     bool emptyStatementAnswers();
     bool resetSession();
     void sessionGone();

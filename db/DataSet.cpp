@@ -547,10 +547,6 @@ void TDataSet::ApplyUpdates()
     CheckBrowseMode();
     if (pendingInserts_.empty())
         return;
-    std::vector<Row> rows;
-    rows.reserve(pendingInserts_.size());
-    for (int r : pendingInserts_)
-        rows.push_back(rows_.row(r));
-    writer().copy(rows);
+    writer().copy(rows_, pendingInserts_);
     pendingInserts_.clear();
 }

@@ -67,7 +67,7 @@ void RowWriter::remove(const QVariant& keyValue) const
                        {keyValue});
 }
 
-void RowWriter::copy(const std::vector<Row>& rows) const
+void RowWriter::copy(const RowStore& store, const std::vector<int>& rows) const
 {
     std::vector<const TField*> columns;
     QStringList names;
@@ -78,11 +78,11 @@ void RowWriter::copy(const std::vector<Row>& rows) const
         names << quoted(f->FieldName());
     }
     QByteArray data;
-    for (const Row& row : rows) {
+    for (const int row : rows) {
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c)
                 data += '\t';
-            appendCopyValue(data, row[size_t(columns[c]->Index())]);
+            appendCopyValue(data, store.value(row, columns[c]->Index()));
         }
         data += '\n';
     }

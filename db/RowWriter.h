@@ -32,6 +32,6 @@ struct RowWriter {
     // does; a result without rows when the row is gone.
     PgResult update(const Row& original, const Row& changed) const;
     void remove(const QVariant& keyValue) const;
-    // Every field but the key, for each row.
-    void copy(const std::vector<Row>& rows) const;
+    // Every field but the key, for each of the store's rows named.
+    void copy(const RowStore& store, const std::vector<int>& rows) const;
 };
