@@ -35,6 +35,9 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
     const int timeout = value("ConnectTimeout").trimmed().toInt(&ok);
     if (ok && timeout >= 0)
         s.connection.connectTimeout = timeout;
+    const int queryTimeout = value("QueryTimeout").trimmed().toInt(&ok);
+    if (ok && queryTimeout >= 0)
+        s.connection.queryTimeout = queryTimeout;
     s.defaultPassword = file.value(QStringLiteral("Settings"), QStringLiteral("DefaultPassword"), QString());
     return s;
 }

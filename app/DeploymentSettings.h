@@ -5,7 +5,8 @@
 //
 //   [Connection]  Host, Database, User, Password, LibraryLocation,
 //                 Port (default 65432), Protocol (default "postgresql-8"),
-//                 ConnectTimeout (seconds, default 10)
+//                 ConnectTimeout (seconds, default 10), QueryTimeout (seconds a
+//                 statement may wait for the server, default 600; 0: no limit)
 //   [Settings]    DefaultPassword
 
 #include "db/Connection.h"

@@ -1,10 +1,11 @@
 #include "app/MainForm.h"
 
+#include "app/CloseDuringWait.h"
 #include "app/Dialogs.h"
 #include "app/ProgressForm.h"
+#include "app/WaitCursor.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
-#include "db/BusyCursor.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/ZDataset.h"
@@ -76,28 +77,16 @@ QList<TColumn> storedColumns(const reports::ReportList& list)
 // Resources of a static library must be registered by name, outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
-// The server check's hour-glass; "not busy" sets the default cursor, whatever
-// was showing before.
-static void installBusyCursor()
-{
-    busyCursor::setHook([](bool busy) {
-        if (busy) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            return;
-        }
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    });
-}
-
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     : QWidget(parent), deployment_(deployment)
 {
     initResources();
-    installBusyCursor();
     setObjectName(QStringLiteral("Form1"));
     buildWindow();
     buildLists();
+    auto* cursor = new WaitCursor(this);
+    cursor->follow(*ZConnection1);
+    new CloseDuringWait(this, [this] { return confirmStopWaiting(); });
     // Stored as connected: the connection opens while the window is created.
     ZConnection1->Connect();
 }
@@ -398,7 +387,10 @@ void TForm1::SpeedButton1Click()
         q.icon = QMessageBox::NoIcon;
         q.buttons = QMessageBox::Yes | QMessageBox::No;
         q.defaultButton = QMessageBox::Yes;
-        return dialogs::show(this, q) == QMessageBox::Yes;
+        const bool yes = dialogs::show(this, q) == QMessageBox::Yes;
+        // The area the box covered is painted again before the rebuild goes on.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return yes;
     };
     hooks.applyEditRule = [this] {
         DataSource3->setDataSet(ZQuery4);
@@ -559,6 +551,18 @@ bool TForm1::confirmCloseWithoutSaving(const Exception& reason)
     q.text = QStringLiteral("A módosított mennyiség nem menthető az adatbázisba:\n%1\n\n"
                             "Bezárjam az ablakot a módosítás mentése nélkül?")
                  .arg(dialogs::withFinalPeriod(reason.message().section(QLatin1Char('\n'), 0, 0)));
+    q.icon = QMessageBox::NoIcon;
+    q.buttons = QMessageBox::Yes | QMessageBox::No;
+    q.defaultButton = QMessageBox::No;
+    return dialogs::show(this, q) == QMessageBox::Yes;
+}
+
+bool TForm1::confirmStopWaiting()
+{
+    DialogRequest q;
+    q.title = QStringLiteral("Kilépés jóváhagyása");
+    q.text = QStringLiteral("A program az adatbázis-szerver válaszára vár.\n\n"
+                            "Megszakítsam a várakozást, és bezárjam az ablakot?");
     q.icon = QMessageBox::NoIcon;
     q.buttons = QMessageBox::Yes | QMessageBox::No;
     q.defaultButton = QMessageBox::No;

@@ -115,6 +115,9 @@ private:
     void savePendingInventory();
     // Asked when closing while a correction cannot be saved; default No.
     bool confirmCloseWithoutSaving(const Exception& reason);
+    // Asked when the window is to close while the program has been waiting
+    // for the server for a while (CloseDuringWait); default No.
+    bool confirmStopWaiting();
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;

@@ -7,37 +7,28 @@
 #include "db/RowWriter.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <algorithm>
-
-namespace {
-
-// Added to the error of a post that could not reach the server.
-QString keptChangeNote()
-{
-    return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és a következő mentéskor, "
-                          "frissítéskor vagy a fájlok létrehozásakor kerül az adatbázisba, amint a szerver "
-                          "újra elérhető (Esc: a módosítás elvetése).");
-}
-
-} // namespace
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
-TDataSet::~TDataSet()
-{
-    if (connection_)
-        connection_->unregisterDataSet(this);
-}
+TDataSet::~TDataSet() = default;
 
 void TDataSet::setConnection(TZConnection* c)
 {
     if (connection_ == c)
         return;
-    if (connection_)
-        connection_->unregisterDataSet(this);
+    disconnect(followsConnection_);
     connection_ = c;
-    if (connection_)
-        connection_->registerDataSet(this);
+    if (!c)
+        return;
+    followsConnection_ = connect(c, &TZConnection::closingDataSets, this, [this] {
+        try {
+            Close();
+        } catch (...) {
+            // One dataset's trouble must not keep the others open.
+        }
+    });
 }
 
 QString TDataSet::statementText() const { return sql_.join(QLatin1Char('\n')); }
@@ -393,16 +384,10 @@ void TDataSet::UpdateRecord()
     // A link puts the dataset into edit, which must not ask the links again.
     if (updatingRecord_ || !Active())
         return;
-    updatingRecord_ = true;
-    try {
-        const std::vector<TDataLink*> links = links_;
-        for (TDataLink* link : links)
-            link->UpdateRecord();
-    } catch (...) {
-        updatingRecord_ = false;
-        throw;
-    }
-    updatingRecord_ = false;
+    const QScopedValueRollback updating(updatingRecord_, true);
+    const std::vector<TDataLink*> links = links_;
+    for (TDataLink* link : links)
+        link->UpdateRecord();
 }
 
 void TDataSet::CheckBrowseMode()
@@ -437,13 +422,13 @@ void TDataSet::Post()
                 postInsert();
             else
                 postEdit();
-        } catch (const EZSQLException& e) {
+        } catch (EZSQLException& e) {
             if (!e.sessionLost())
                 throw;
-            // The row stays in edit with what the clerk typed; say so, since
-            // the server's own message reads as if all were lost.
-            throw EZSQLException(e.message() + QLatin1Char('\n') + keptChangeNote(), e.sqlState(), e.statement())
-                .markSessionLost();
+            // The row stays in edit with what the clerk typed; the error says
+            // so, since the server's own message reads as if all were lost.
+            e.markRowKept(Name());
+            throw;
         }
     }
     modified_ = false;

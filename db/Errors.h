@@ -13,10 +13,16 @@ public:
 // The server or the session refused something. Carries what a reader of the
 // error needs besides the message:
 //  - sessionLost: after the failure the session no longer works (the server
-//    went away, the connection broke); whatever the statement did is unknown
-//    to the program, and an open transaction is gone;
+//    went away, the connection broke, a wait was cut short); whatever the
+//    statement did is unknown to the program, and an open transaction is gone;
 //  - permanent: a connect failure that no retry can mend (a refused login, a
-//    protocol no driver serves).
+//    protocol no driver serves);
+//  - timedOut: the server did not answer within the wait's limit (the
+//    statement was cancelled and the session closed); timeoutSeconds says
+//    which limit;
+//  - abandoned: the clerk stopped the wait (the same consequences);
+//  - rowKept: a posted row could not reach the server and stays in edit, with
+//    what was typed, in the list named by dataSetName.
 class EZSQLException : public EDatabaseError {
 public:
     explicit EZSQLException(const QString& message, QString sqlState = {}, QString statement = {})
@@ -26,6 +32,11 @@ public:
     const QString& statement() const { return statement_; }
     bool sessionLost() const { return sessionLost_; }
     bool permanent() const { return permanent_; }
+    bool timedOut() const { return timedOut_; }
+    int timeoutSeconds() const { return timeoutSeconds_; }
+    bool abandoned() const { return abandoned_; }
+    bool rowKept() const { return rowKept_; }
+    const QString& dataSetName() const { return dataSetName_; }
 
     EZSQLException& markSessionLost()
     {
@@ -37,12 +48,44 @@ public:
         permanent_ = true;
         return *this;
     }
+    EZSQLException& markTimedOut(int seconds = 0)
+    {
+        timedOut_ = true;
+        timeoutSeconds_ = seconds;
+        return *this;
+    }
+    EZSQLException& markAbandoned()
+    {
+        abandoned_ = true;
+        return *this;
+    }
+    EZSQLException& markRowKept(const QString& dataSetName)
+    {
+        rowKept_ = true;
+        dataSetName_ = dataSetName;
+        return *this;
+    }
 
 private:
     QString sqlState_;
     QString statement_;
+    QString dataSetName_;
+    int timeoutSeconds_ = 0;
     bool sessionLost_ = false;
     bool permanent_ = false;
+    bool timedOut_ = false;
+    bool abandoned_ = false;
+    bool rowKept_ = false;
+};
+
+// A statement was asked for on a session that is still waiting for the
+// server's answer to another one (a timer or a repaint during the wait):
+// a session carries one statement at a time, so the second is refused.
+// Deliberately not an EZSQLException: nothing about the session is wrong.
+class ESessionBusy : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+    QString className() const override { return QStringLiteral("ESessionBusy"); }
 };
 
 // The PostgreSQL client library could not be loaded. Deliberately not an
