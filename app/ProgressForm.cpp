@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 #include <memory>
 
 TProgress_Form::TProgress_Form(QWidget* parent)
@@ -73,6 +74,18 @@ void TProgress_Form::DuckRepaint(int position)
     ProgressBar->setValue(position);
 }
 
+void TProgress_Form::paintNow()
+{
+    // The window system maps a new window in its own time: wait (briefly,
+    // handling no input) until it can be painted, then paint, so the text is
+    // on screen before the run sends its first statement.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+    repaint();
+}
+
 void TProgress_Form::setVisible(bool visible)
 {
     // Centred on the screen each time it appears, before the first frame.
@@ -91,7 +104,10 @@ void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form)
     hooks.setProgressText = [&form](const QString& text) { form.Label_Fejresz->setText(text); };
     hooks.duckInit = [&form](int max) { form.DuckInit(max); };
     hooks.duckRepaint = [&form](int position) { form.DuckRepaint(position); };
-    hooks.showProgress = [&form] { form.show(); };
+    hooks.showProgress = [&form] {
+        form.show();
+        form.paintNow();
+    };
     hooks.hideProgress = [&form] { form.hide(); };
     // The run pumps after every row; a round of the message loop is a system
     // call, so rounds closer than kPumpIntervalMs are skipped: a hundred a

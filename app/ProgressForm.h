@@ -25,6 +25,10 @@ public:
     void DuckRepaint(int position);
 
     void setVisible(bool visible) override;
+    // Paints the window at once, once the window system shows it (waits for
+    // that at most kExposeWaitMs).
+    void paintNow();
+    static constexpr int kExposeWaitMs = 500;
 };
 
 // Points the collection run's progress hooks (text, bar, showing, hiding) at
