@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
@@ -91,7 +92,7 @@ TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     ZConnection1->Connect();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() = default; // CollectionRun is complete here
 
 void TForm1::buildWindow()
 {
@@ -371,7 +372,7 @@ bool TForm1::ReadIniFile()
 
 void TForm1::SpeedButton1Click()
 {
-    if (collecting_)
+    if (run_)
         return; // a click delivered while a run pumps messages
     if (!postPendingInventory())
         return;
@@ -397,8 +398,9 @@ void TForm1::SpeedButton1Click()
         applyEditRule();
     };
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
-    CollectionRun run(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
-    run.run();
+    run_ = std::make_unique<CollectionRun>(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
+    const auto finished = qScopeGuard([this] { run_.reset(); });
+    run_->run();
 }
 
 // The grid keeps a column's read-only flag by field name, so the rule holds
@@ -411,7 +413,6 @@ void TForm1::applyEditRule()
 
 void TForm1::setBusy(bool busy)
 {
-    collecting_ = busy;
     // The inventory grid lets go of its list while the run fills it row by
     // row: following every new row would cost a repaint per row.
     if (busy) {
@@ -444,14 +445,14 @@ void TForm1::savePendingInventory()
 
 void TForm1::Frissit()
 {
-    if (collecting_)
+    if (collecting())
         return;
     refreshKeepingRow(*ZQuery4);
 }
 
 void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
 {
-    if (!field || collecting_)
+    if (!field || collecting())
         return;
     FSort.titleClicked(field->FieldName());
     Frissit();
@@ -479,7 +480,7 @@ void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellS
 
 void TForm1::BitBtn1Click()
 {
-    if (collecting_)
+    if (collecting())
         return;
     ExportJob job;
     job.programDir = FProgramDir;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -32,6 +33,7 @@ class TField;
 class TProgress_Form;
 class TSpinEdit;
 class TZConnection;
+class CollectionRun;
 class TZQuery;
 class Exception;
 struct CellState;
@@ -98,7 +100,8 @@ public:
     // Saves a quantity typed into the inventory grid but not yet posted. False
     // (error shown, row kept in edit) when it cannot be saved.
     bool postPendingInventory();
-    bool collecting() const { return collecting_; }
+    // A collection run is in progress (the window holds it).
+    bool collecting() const { return run_ != nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,5 +125,5 @@ private:
 
     DeploymentSettings deployment_;
     bool shown_ = false;
-    bool collecting_ = false;
+    std::unique_ptr<CollectionRun> run_; // while a collection run is in progress
 };

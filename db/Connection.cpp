@@ -21,6 +21,34 @@ QDeadlineTimer secondsFromNow(int seconds)
 
 } // namespace
 
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions)
+{
+    // Keyword/value pairs, never a spliced connection string: no setting can
+    // smuggle in further options.
+    ConnectKeywords keywords;
+    auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            keywords.emplace_back(key, value.toUtf8());
+    };
+    add("host", settings.hostName);
+    if (settings.port != 0)
+        add("port", QString::number(settings.port));
+    add("dbname", settings.database);
+    add("user", settings.user);
+    add("password", settings.password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("fallback_application_name", QStringLiteral("Quelmar2023"));
+    add("options", serverOptions);
+    // A peer that vanished while a statement runs is noticed within about a
+    // minute rather than only at the statement's limit.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("30"));
+    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("60000"));
+    return keywords;
+}
+
 TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
 
 TZConnection::~TZConnection()
@@ -60,29 +88,7 @@ void TZConnection::Connect()
     if (!isServedProtocol(settings_.protocol))
         throw EZSQLException(QStringLiteral("Requested database driver was not found")).markPermanent();
     const PqApi& api = loadPqLibrary(settings_.libraryLocation);
-
-    // Keyword/value pairs, never a spliced connection string: no setting can
-    // smuggle in further options.
-    ConnectKeywords keywords;
-    auto add = [&](const char* key, const QString& value) {
-        if (!value.isEmpty())
-            keywords.emplace_back(key, value.toUtf8());
-    };
-    add("host", settings_.hostName);
-    if (settings_.port != 0)
-        add("port", QString::number(settings_.port));
-    add("dbname", settings_.database);
-    add("user", settings_.user);
-    add("password", settings_.password);
-    add("client_encoding", QStringLiteral("UTF8"));
-    add("fallback_application_name", QStringLiteral("Quelmar2023"));
-    // A peer that vanished while a statement runs is noticed within about a
-    // minute rather than only at the statement's limit.
-    add("keepalives", QStringLiteral("1"));
-    add("keepalives_idle", QStringLiteral("30"));
-    add("keepalives_interval", QStringLiteral("10"));
-    add("keepalives_count", QStringLiteral("3"));
-    add("tcp_user_timeout", QStringLiteral("60000"));
+    const ConnectKeywords keywords = connectKeywords(settings_);
 
     QScopedValueRollback busy(busy_, true);
     auto session = std::make_unique<PqSession>(api, keywords);
@@ -119,7 +125,7 @@ TZConnection::Answer TZConnection::emptyStatementAnswers(const QDeadlineTimer& l
     QScopedValueRollback busy(busy_, true);
     const PqSession::Reply reply = session_->exec(QByteArray(), nullptr, limit);
     if (reply.outcome == PqSession::Outcome::Abandoned)
-        failWait(int(reply.outcome), QString(), 0);
+        failWait(reply.outcome, QString(), 0);
     if (reply.outcome == PqSession::Outcome::TimedOut)
         return Answer::TimedOut;
     const bool ok = reply.result && session_->api().resultStatus(reply.result.get()) == PGRES_EMPTY_QUERY;
@@ -135,7 +141,7 @@ TZConnection::Answer TZConnection::resetSession(const QDeadlineTimer& limit)
         QScopedValueRollback busy(busy_, true);
         const PqSession::Outcome outcome = session_->reset(limit, succeeded);
         if (outcome == PqSession::Outcome::Abandoned)
-            failWait(int(outcome), QString(), 0);
+            failWait(outcome, QString(), 0);
         if (outcome == PqSession::Outcome::TimedOut)
             return Answer::TimedOut;
     }
@@ -183,7 +189,7 @@ void TZConnection::CheckSessionForWrite()
         return;
     if (answer == Answer::TimedOut) {
         dropSession();
-        failWait(int(PqSession::Outcome::TimedOut), QString(), kPingLimitMs / 1000);
+        failWait(ServerWait::Outcome::TimedOut, QString(), kPingLimitMs / 1000);
     }
     throw EZSQLException(session_->errorMessage()).markSessionLost();
 }
@@ -225,7 +231,7 @@ PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
         }
     }
     if (reply.outcome != PqSession::Outcome::Ready)
-        failWait(int(reply.outcome), sql, settings_.queryTimeout);
+        failWait(reply.outcome, sql, settings_.queryTimeout);
     const PqApi& api = session_->api();
     switch (reply.result ? api.resultStatus(reply.result.get()) : PGRES_FATAL_ERROR) {
     case PGRES_COMMAND_OK:
@@ -237,22 +243,12 @@ PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
     }
 }
 
-void TZConnection::failWait(int outcome, const QString& sql, int limitSeconds)
+void TZConnection::failWait(ServerWait::Outcome outcome, const QString& sql, int limitSeconds)
 {
     // The session was cancelled and closed by the wait; it goes, and with it
     // an open transaction. The lists stay as they are.
     dropSession();
-    if (PqSession::Outcome(outcome) == PqSession::Outcome::Abandoned)
-        throw EZSQLException(QStringLiteral("The wait for the database server was stopped; the statement was cancelled"),
-                             QString(), sql)
-            .markSessionLost()
-            .markAbandoned();
-    throw EZSQLException(QStringLiteral("The database server did not answer within %1 seconds; the statement was "
-                                        "cancelled")
-                             .arg(limitSeconds),
-                         QString(), sql)
-        .markSessionLost()
-        .markTimedOut(limitSeconds);
+    throw PqSession::waitCutShort(outcome, sql, limitSeconds);
 }
 
 void TZConnection::fail(const PGresult* result, const QString& sql)
@@ -279,7 +275,7 @@ void TZConnection::copyIn(const QString& copyStatement, const QByteArray& data)
         reply = session_->copyIn(copyStatement.toUtf8(), data, statementDeadline());
     }
     if (reply.outcome != PqSession::Outcome::Ready)
-        failWait(int(reply.outcome), copyStatement, settings_.queryTimeout);
+        failWait(reply.outcome, copyStatement, settings_.queryTimeout);
     if (!reply.result || session_->api().resultStatus(reply.result.get()) != PGRES_COMMAND_OK)
         fail(reply.result.get(), copyStatement);
 }

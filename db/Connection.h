@@ -22,15 +22,18 @@
 // session restored meanwhile, so nothing of it can commit piecemeal.
 
 #include "db/PgResult.h"
+#include "db/ServerWait.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class PqSession;
+using ConnectKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
 
 struct ConnectionSettings {
     QString protocol;
@@ -43,6 +46,10 @@ struct ConnectionSettings {
     int connectTimeout = 10; // seconds a connect may wait for the server; 0: queryTimeout's limit
     int queryTimeout = 600;  // seconds a statement may wait for the server; 0: no limit
 };
+
+// libpq's connection parameters for these settings; serverOptions (for
+// example "-c jit=off") are settings of the server session.
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions = {});
 
 class TZConnection : public QObject {
     Q_OBJECT
@@ -131,7 +138,7 @@ private:
     PgResult run(const QString& sql, const QList<QVariant>& params);
     [[noreturn]] void fail(const PGresult* result, const QString& sql);
     // The wait was cut short: the session is closed and goes.
-    [[noreturn]] void failWait(int outcome, const QString& sql, int limitSeconds);
+    [[noreturn]] void failWait(ServerWait::Outcome outcome, const QString& sql, int limitSeconds);
     // Before a statement: refuses one while another waits, one of a lost
     // transaction, and connects when no session exists.
     void requireSession(const QString& sql);

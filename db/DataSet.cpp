@@ -88,6 +88,19 @@ void TDataSet::Open()
     if (!connection_->Connected())
         connection_->Connect();
     loadResult(connection_->execute(params.positionalText(), params.values()));
+    becomeOpen();
+}
+
+void TDataSet::OpenWith(PgResult result)
+{
+    if (Active())
+        return;
+    loadResult(std::move(result));
+    becomeOpen();
+}
+
+void TDataSet::becomeOpen()
+{
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();

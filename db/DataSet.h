@@ -78,6 +78,10 @@ public:
     std::function<void(TDataSet&)> BeforeOpen;
 
     void Open();
+    // Opens with rows its statement brought back on another session (the
+    // caller bound the parameters and checked they are the ones sent):
+    // no BeforeOpen, no server check, no statement.
+    void OpenWith(PgResult result);
     void Close();
     bool Active() const { return state_ != dsInactive; }
     void setActive(bool a) { a ? Open() : Close(); }
@@ -166,6 +170,7 @@ protected:
     [[noreturn]] void raise(const QString& text) const;
 
 private:
+    void becomeOpen(); // the rows are loaded: on the first row, browsing
     void setState(TDataSetState s);
     void setCurrent(int row);
     QString statementText() const;

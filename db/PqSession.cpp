@@ -347,6 +347,22 @@ void PqSession::cancelAndClose()
     pending_ = Reply{};
 }
 
+EZSQLException PqSession::waitCutShort(Outcome outcome, const QString& statement, int limitSeconds)
+{
+    if (outcome == Outcome::Abandoned)
+        return EZSQLException(QStringLiteral("The wait for the database server was stopped; the statement was "
+                                             "cancelled"),
+                              QString(), statement)
+            .markSessionLost()
+            .markAbandoned();
+    return EZSQLException(QStringLiteral("The database server did not answer within %1 seconds; the statement "
+                                         "was cancelled")
+                              .arg(limitSeconds),
+                          QString(), statement)
+        .markSessionLost()
+        .markTimedOut(limitSeconds);
+}
+
 QString PqSession::sqlStateOf(const QString& verboseMessage)
 {
     static const QRegularExpression code(QStringLiteral("(?:FATAL|ERROR|PANIC):\\s+([0-9A-Z]{5}):"));

@@ -27,6 +27,7 @@
 #include <vector>
 
 struct EncodedParams;
+class EZSQLException;
 
 // libpq's keyword/value connection parameters.
 using ConnectKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -60,6 +61,11 @@ public:
     // Advances a connect without waiting: true once it has finished (check
     // ok()), false while it still needs the server.
     bool advanceConnect();
+    // What an unfinished connect waits for on the socket.
+    ServerWait::Direction connectDirection() const
+    {
+        return connectStatus_ == PGRES_POLLING_READING ? ServerWait::Direction::Read : ServerWait::Direction::Write;
+    }
 
     const PqApi& api() const { return api_; }
     bool ok() const;        // the session works, as far as libpq knows
@@ -86,6 +92,11 @@ public:
 
     // Asks the server to cancel what the session does, then closes it.
     void cancelAndClose();
+
+    // The error of a statement whose wait was cut short (TimedOut: past a
+    // limit of limitSeconds; Abandoned: the clerk stopped it). Either way the
+    // statement was cancelled and the session closed.
+    static EZSQLException waitCutShort(Outcome outcome, const QString& statement, int limitSeconds);
 
     // The server's SQLSTATE from a verbose connect error (empty when none).
     static QString sqlStateOf(const QString& verboseMessage);
