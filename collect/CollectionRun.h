@@ -46,8 +46,9 @@ inline constexpr int kInsertBatchRows = 1000;
 inline constexpr int kTableLockWaitSeconds = 30;
 } // namespace collection
 
-// The port to connect to: the text as a decimal integer; 5432 when it is not
-// one or is not above 0.
+// The port to connect to: the text as a decimal integer, whatever its value
+// (0 stands for the default, 5432; the connection reports a port that cannot
+// be one); 5432 when the text is not a decimal integer.
 int collectionPort(const QString& text);
 
 class CollectionRun {

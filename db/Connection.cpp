@@ -82,8 +82,9 @@ void TZConnection::Connect()
         values.push_back(value.toUtf8());
     };
     add("host", settings_.hostName);
-    if (settings_.port > 0)
-        add("port", QString::number(settings_.port));
+    // 0 is PostgreSQL's default port; any other is passed on as it is, so a
+    // bad one (negative, too large) is reported by the client library.
+    add("port", QString::number(settings_.port != 0 ? settings_.port : 5432));
     add("dbname", settings_.database);
     add("user", settings_.user);
     add("password", settings_.password);
