@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -51,6 +53,20 @@ QFont tahoma(int pixelSize, bool bold = false)
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+// The banner's labels keep their stored size, which Tahoma's text fills. A
+// wider stand-in face (where Tahoma is not installed) is narrowed until the
+// text fits, so that the label neither grows past its place nor cuts its text.
+void narrowFontToFit(QLabel* label)
+{
+    QFont font = label->font();
+    for (int stretch = 99; stretch >= 50; --stretch) {
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width())
+            break;
+        font.setStretch(stretch);
+    }
+    label->setFont(font);
 }
 
 // The columns stored with a list's grid, as its catalogue entry gives them.
@@ -117,14 +133,11 @@ void TForm1::buildWindow()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(544, 93, 4, 13);
 
+    // Transparent: the banner shows around their text, drawn in the window's
+    // text colour.
     for (QLabel* l : {Label1, Label3}) {
-        // Sized to their text like the originals, so a wider fallback face
-        // than Tahoma does not cut them.
-        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
         l->setAttribute(Qt::WA_TranslucentBackground);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        narrowFontToFit(l);
     }
 
     SpeedButton1 = new QToolButton(this);
@@ -188,6 +201,7 @@ void TForm1::buildWindow()
     Edit_kereses->setObjectName(QStringLiteral("Edit_kereses"));
     Edit_kereses->setGeometry(2, 2, 631, 21);
     Edit_kereses->setFrame(false);
+    Edit_kereses->setMaxLength(std::numeric_limits<int>::max()); // no limit; Qt's default keeps 32,767
     TabSheet3->layout()->addWidget(Panel2);
     RxDBGrid3 = makeGrid(TabSheet3, "RxDBGrid3");
 

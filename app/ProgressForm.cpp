@@ -1,5 +1,6 @@
 #include "app/ProgressForm.h"
 
+#include "app/EmptyRangeProgressBar.h"
 #include "collect/CollectionRun.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScreen>
 #include <QWindow>
 #include <memory>
@@ -35,7 +35,7 @@ TProgress_Form::TProgress_Form(QWidget* parent)
     Panel1->setPalette(panelPalette);
     Panel1->setAutoFillBackground(true);
 
-    ProgressBar = new QProgressBar(Panel1);
+    ProgressBar = new EmptyRangeProgressBar(Panel1);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(16, 26, 297, 16);
     ProgressBar->setOrientation(Qt::Horizontal);
@@ -101,8 +101,17 @@ void TProgress_Form::setVisible(bool visible)
 
 void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form)
 {
-    hooks.setProgressText = [&form](const QString& text) { form.Label_Fejresz->setText(text); };
-    hooks.duckInit = [&form](int max) { form.DuckInit(max); };
+    // A new step's text and bar are painted at once: the pump that follows
+    // may fall inside its interval, and a stock list without rows has no
+    // later pump before the window goes away.
+    hooks.setProgressText = [&form](const QString& text) {
+        form.Label_Fejresz->setText(text);
+        form.Label_Fejresz->repaint();
+    };
+    hooks.duckInit = [&form](int max) {
+        form.DuckInit(max);
+        form.ProgressBar->repaint();
+    };
     hooks.duckRepaint = [&form](int position) { form.DuckRepaint(position); };
     hooks.showProgress = [&form] {
         form.show();

@@ -33,6 +33,7 @@ public:
 
 // Points the collection run's progress hooks (text, bar, showing, hiding) at
 // this window, and gives it the message pump that keeps the window live: it
-// lets waiting messages through, at most once every kPumpIntervalMs.
+// lets waiting messages through, at most once every kPumpIntervalMs. A new
+// text or a new bar size is painted at once, whatever the pump does.
 inline constexpr qint64 kPumpIntervalMs = 10;
 void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form);

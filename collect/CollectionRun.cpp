@@ -113,7 +113,7 @@ int collectionPort(const QString& text)
 {
     bool ok = false;
     const int port = text.toInt(&ok, 10);
-    return ok && port > 0 ? port : kDefaultPort;
+    return ok ? port : kDefaultPort;
 }
 
 CollectionRun::CollectionRun(TZConnection& connection, TDataSet& sellOut, TDataSet& indirect,

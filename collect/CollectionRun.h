@@ -74,8 +74,9 @@ inline constexpr const char* kStockWorkMem = "64MB";
 inline constexpr const char* kStockSessionOptions = "-c jit=off -c work_mem=64MB";
 } // namespace collection
 
-// The port to connect to: the text as a decimal integer; 5432 when it is not
-// one or is not above 0.
+// The port to connect to: the text as a decimal integer, whatever its value
+// (0 stands for the default, 5432; the connection reports a port that cannot
+// be one); 5432 when the text is not a decimal integer.
 int collectionPort(const QString& text);
 
 class CollectionRun {

@@ -31,8 +31,9 @@ ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QStrin
             keywords.emplace_back(key, value.toUtf8());
     };
     add("host", settings.hostName);
-    if (settings.port != 0)
-        add("port", QString::number(settings.port));
+    // 0 is PostgreSQL's default port; any other is passed on as it is, so a
+    // bad one (negative, too large) is reported by the client library.
+    add("port", QString::number(settings.port != 0 ? settings.port : 5432));
     add("dbname", settings.database);
     add("user", settings.user);
     add("password", settings.password);

@@ -38,7 +38,7 @@ using ConnectKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
 struct ConnectionSettings {
     QString protocol;
     QString hostName;
-    int port = 0; // 0: the client library's default port
+    int port = 0; // 0: PostgreSQL's default port, 5432
     QString database;
     QString user;
     QString password;
