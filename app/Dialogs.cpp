@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 
+#include "app/ClerkMessages.h"
 #include "db/Errors.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ void dialogs::showError(QWidget* parent, const QString& message)
 
 void dialogs::showError(QWidget* parent, const Exception& e)
 {
-    showError(parent, e.message());
+    showError(parent, clerkMessage(e));
 }
 
 bool dialogs::confirmOkCancel(QWidget* parent, const QString& question)
