@@ -40,7 +40,7 @@ QString rowChanged(const ERowChangedError& e)
 
 QString notRegularFile(const EReportTargetError& e)
 {
-    QString what = e.what();
+    QString what = e.found();
     what.replace(QLatin1String("a link to "), QStringLiteral("hivatkozás erre: "));
     what.replace(QLatin1String("a folder"), QStringLiteral("mappa"));
     what.replace(QLatin1String("a named pipe"), QStringLiteral("elnevezett cső"));

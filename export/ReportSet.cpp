@@ -173,6 +173,10 @@ void ReportSet::checkTarget(const QString& fileName) const
         throw EReportTargetError(fileName, describe(e));
     if (e.link && e.kind == rf::Kind::Absent)
         throw EReportTargetError(fileName, QStringLiteral("a link to nothing"));
+    // A file that may not be written cannot be replaced either (Windows
+    // answers access denied); said before anything is written.
+    if (e.kind == rf::Kind::RegularFile && !QFileInfo(rf::join(folder_, fileName)).isWritable())
+        throw EInOutError(5).about(fileName);
 }
 
 ReportSink& ReportSet::add(const QString& fileName)

@@ -28,19 +28,19 @@
 class EReportTargetError : public Exception {
 public:
     // What stands there, in words of the message ("a named pipe", ...).
-    EReportTargetError(const QString& fileName, const QString& what)
-        : Exception(QStringLiteral("%1 is not a regular file but %2; it was left as it is").arg(fileName, what))
+    EReportTargetError(const QString& fileName, const QString& found)
+        : Exception(QStringLiteral("%1 is not a regular file but %2; it was left as it is").arg(fileName, found))
         , fileName_(fileName)
-        , what_(what)
+        , found_(found)
     {
     }
     QString className() const override { return QStringLiteral("EReportTargetError"); }
     const QString& fileName() const { return fileName_; }
-    const QString& what() const { return what_; }
+    const QString& found() const { return found_; }
 
 private:
     QString fileName_;
-    QString what_;
+    QString found_;
 };
 
 // How a new file takes its target's place. The system's rename; tests put a

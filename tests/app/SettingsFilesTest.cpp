@@ -16,6 +16,12 @@
 
 namespace {
 
+QByteArray utf16(const QString& text, QStringEncoder::Encoding byteOrder)
+{
+    QStringEncoder encoder(byteOrder, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
 struct Encoding {
     const char* name;
     std::function<QByteArray(const QString&)> encode;
@@ -26,12 +32,8 @@ const Encoding kEncodings[] = {
     {"Windows-1250", [](const QString& t) { return platform::toCp1250(t); }, true},
     {"UTF-8 without a mark", [](const QString& t) { return t.toUtf8(); }, false},
     {"UTF-8 with a mark", [](const QString& t) { return "\xEF\xBB\xBF" + t.toUtf8(); }, true},
-    {"UTF-16 LE with a mark",
-     [](const QString& t) { return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(t); },
-     true},
-    {"UTF-16 BE with a mark",
-     [](const QString& t) { return QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom)(t); },
-     true},
+    {"UTF-16 LE with a mark", [](const QString& t) { return utf16(t, QStringEncoder::Utf16LE); }, true},
+    {"UTF-16 BE with a mark", [](const QString& t) { return utf16(t, QStringEncoder::Utf16BE); }, true},
 };
 
 const std::pair<const char*, const char*> kLineEnds[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};

@@ -7,6 +7,7 @@
 #include "ExportFixture.h"
 
 #include "export/ExportLock.h"
+#include "export/InOutError.h"
 #include "export/ReportSet.h"
 #include "platform/RegionalSettings.h"
 
@@ -247,7 +248,7 @@ TEST_F(ReportSetTest, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsWritten
             ADD_FAILURE() << "no error";
         } catch (const EReportTargetError& e) {
             EXPECT_EQ(e.fileName(), fileName(c.file));
-            EXPECT_EQ(e.what(), QLatin1String(c.described));
+            EXPECT_EQ(e.found(), QLatin1String(c.described));
             EXPECT_TRUE(e.message().startsWith(fileName(c.file))) << e.message().toStdString();
         }
         EXPECT_EQ(listing(), before);
