@@ -27,7 +27,8 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile)
     try {
         auto window = std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
         // A set of report files that a killed export left half in place.
-        dialogs::guarded(window.get(), [] { recoverInterruptedExport(reportFolder(platform::programDirWithSeparator())); });
+        const QString exportFolder = reportFolder(platform::programDirWithSeparator());
+        dialogs::guarded(window.get(), [&] { recoverInterruptedExport(exportFolder); });
         return window;
     } catch (const Exception& e) {
         reportStartupFailure(e.className(), e.message());

@@ -19,15 +19,19 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
     };
     const Case cases[] = {
         {"a file error about a report file",
-         [] { return clerkMessage(EInOutError::general(16).about(QStringLiteral("7300048126_Inventory_2026_12.csv"))); },
+         [] {
+             return clerkMessage(EInOutError::general(16).about(QStringLiteral("7300048126_Inventory_2026_12.csv")));
+         },
          QStringLiteral("A(z) 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
         {"a file error about the folder", [] { return clerkMessage(EInOutError(3)); },
          QStringLiteral("Invalid filename")},
         {"a report name taken by a pipe",
-         [] { return clerkMessage(EReportTargetError(QStringLiteral("a.csv"), QStringLiteral("a link to a named pipe"))); },
-         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hivatkozás erre: elnevezett cső), "
-                        "ezért a program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy nevezze át, "
-                        "majd hozza létre újra a fájlokat.")},
+         [] {
+             return clerkMessage(EReportTargetError(QStringLiteral("a.csv"), QStringLiteral("a link to a named pipe")));
+         },
+         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hivatkozás erre: elnevezett "
+                        "cső), ezért a program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy "
+                        "nevezze át, majd hozza létre újra a fájlokat.")},
         {"another export at work", [] { return clerkMessage(EExportBusyError(QStringLiteral("/x/Export"))); },
          QStringLiteral("Egy másik ablak éppen most hozza létre a fájlokat ugyanebbe az Export mappába. Várja meg, "
                         "amíg végez, majd hozza létre újra a fájlokat.")},

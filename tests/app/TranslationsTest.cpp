@@ -27,7 +27,8 @@ TEST(Translations, StandardButtonsReadInTheSystemsLanguage)
     const Case cases[] = {{"hu_HU", "Igen", "Nem", "OK"}, {"en_US", "Yes", "No", "OK"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        QTranslator* translator = installQtTranslations(*QCoreApplication::instance(), QLocale(QLatin1String(c.locale)));
+        QTranslator* translator =
+            installQtTranslations(*QCoreApplication::instance(), QLocale(QLatin1String(c.locale)));
         QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
         EXPECT_EQ(buttonText(box, QMessageBox::Yes), QLatin1String(c.yes));
