@@ -466,7 +466,7 @@ void TDataSet::takeStoredRow(const PgResult& r, Row row)
         for (const auto& f : fields_) {
             const int c = r.columnIndex(f->FieldName());
             if (c < 0)
-                continue; // stays NULL, as a row read without that column
+                continue; // keeps what the row held
             row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
             if (!r.isNull(0, c))
                 delivered[size_t(f->Index())] = {false, QByteArray(r.rawValue(0, c), r.rawLength(0, c))};

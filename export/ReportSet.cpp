@@ -116,9 +116,9 @@ bool undo(const QString& folder, const std::vector<JournalEntry>& entries)
 // The program's temporary files that no set owns any more.
 void removeStrayFiles(const QString& folder)
 {
-    const QStringList names = QDir(folder).entryList({QLatin1Char('*') + rf::kNewSuffix,
-                                                      QLatin1Char('*') + rf::kKeptSuffix},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList ours = {QLatin1Char('*') + rf::kNewSuffix, QLatin1Char('*') + rf::kKeptSuffix};
+    const QStringList names =
+        QDir(folder).entryList(ours, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString& name : names) {
         const QString path = rf::join(folder, name);
         const rf::Entry e = rf::entryAt(path);
