@@ -4,6 +4,7 @@
 #include "export/ExportLock.h"
 #include "export/InOutError.h"
 #include "export/ReportSet.h"
+#include "export/ReportTextError.h"
 
 #include <QStringList>
 
@@ -54,12 +55,28 @@ QString notRegularFile(const EReportTargetError& e)
         .arg(e.fileName(), what);
 }
 
+QString unwritableCharacter(const EReportTextError& e)
+{
+    const char32_t c = e.character();
+    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    if (c == U'\r' || c == U'\n')
+        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, U+%5) áll, amely a fájl "
+                              "sorát kettétörné")
+            .arg(e.fileName(), QString::number(e.row()), e.column(),
+                 c == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), code);
+    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (U+%5) "
+                          "nem írható a Windows-1250 kódlappal")
+        .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), code);
+}
+
 } // namespace
 
 QString clerkMessage(const Exception& e)
 {
     if (const auto* changed = dynamic_cast<const ERowChangedError*>(&e))
         return rowChanged(*changed);
+    if (const auto* text = dynamic_cast<const EReportTextError*>(&e))
+        return unwritableCharacter(*text);
     if (const auto* target = dynamic_cast<const EReportTargetError*>(&e))
         return notRegularFile(*target);
     if (const auto* io = dynamic_cast<const EInOutError*>(&e); io && !io->fileName().isEmpty())

@@ -5,6 +5,7 @@
 #include "export/ExportLock.h"
 #include "export/InOutError.h"
 #include "export/ReportSet.h"
+#include "export/ReportTextError.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
                         "A beírt érték: nev: Bolt Bt, adoszam: (üres)\n"
                         "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés "
                         "(a navigátor frissítés gombja) megmutatja a sor jelenlegi értékét.")},
+        {"a character Windows-1250 cannot carry",
+         [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 3, QStringLiteral("SKU"), U'ñ')); },
+         QStringLiteral("A(z) a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
+                        "Windows-1250 kódlappal")},
+        {"a line break inside a value",
+         [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 1, QStringLiteral("UOM"), U'\n')); },
+         QStringLiteral("A(z) a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
+                        "kettétörné")},
         {"any other error", [] { return clerkMessage(EDatabaseError(QStringLiteral("ZQuery1: x"))); },
          QStringLiteral("ZQuery1: x")},
     };

@@ -108,30 +108,30 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
          [&] { chattr(QStringLiteral("-i"), exportDir()); }},
         {"character outside Windows-1250 in the sell-out list", badValue(*conn, 0, QStringLiteral("Señor")),
          textError,
-         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_SellOut_2025_03.csv, data row 3, column SKU: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 1, {}, {}},
         {"character outside Windows-1250 in the indirect list", badValue(*conn, 1, QStringLiteral("2222ñ")),
          textError,
-         QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_Indirect_2025_03.csv, data row 1, column IND_TAX: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 2, {}, {}},
         {"character outside Windows-1250 in the inventory list", badValue(*conn, 2, QStringLiteral("pcs™ñ")),
          textError,
-         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 3, {}, {}},
         {"CR LF inside an item code", badValue(*conn, 0, QStringLiteral("XYZ\r\n1")), textError,
-         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában sortörés "
-                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_SellOut_2025_03.csv, data row 3, column SKU: a line break (CR, U+000D) would "
+                        "split the record"),
          false, 0, 1, {}, {}},
         {"a bare LF inside a tax number", badValue(*conn, 1, QStringLiteral("2222\n2")), textError,
-         QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában sortörés "
-                        "(LF, U+000A) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_Indirect_2025_03.csv, data row 1, column IND_TAX: a line break (LF, U+000A) "
+                        "would split the record"),
          false, 0, 2, {}, {}},
         {"a bare CR inside a unit", badValue(*conn, 2, QStringLiteral("pcs\r")), textError,
-         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában sortörés "
-                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: a line break (CR, U+000D) would "
+                        "split the record"),
          false, 0, 3, {}, {}},
         {"pending inventory correction refused by the database",
          [&](Lists& l) {
