@@ -14,7 +14,8 @@
 
 #include <QString>
 
-// The deployment file is missing (or no file is at its place).
+// The deployment file is missing (or no file is at its place), or lacks a key
+// the connection needs.
 class EDeploymentError : public Exception {
 public:
     using Exception::Exception;
@@ -30,7 +31,8 @@ struct DeploymentSettings {
 
     // The file named after the executable with ".ini", beside it.
     static QString filePath();
-    // Throws EDeploymentError, naming the path, when there is no file there,
+    // Throws EDeploymentError, naming the path, when there is no file there
+    // or it lacks Host, Database or User (naming the section and the key too),
     // and platform::ProfileReadError when it cannot be read.
     static DeploymentSettings read(const QString& path = filePath());
 };

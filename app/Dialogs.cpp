@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 
+#include "app/ClerkMessages.h"
 #include "db/Errors.h"
 
 #include <QCoreApplication>
@@ -10,21 +11,6 @@ std::function<QMessageBox::StandardButton(const DialogRequest&)>& responder()
 {
     static std::function<QMessageBox::StandardButton(const DialogRequest&)> r;
     return r;
-}
-
-// What the clerk can do about a row kept in edit, for the list it is in: the
-// inventory list's pending correction is also saved by a refresh and by the
-// export, the customer list's by a refresh of its navigator.
-QString keptRowNote(const QString& dataSetName)
-{
-    QString when = QStringLiteral("a következő mentéskor");
-    if (dataSetName == QLatin1String("ZQuery4"))
-        when = QStringLiteral("a következő mentéskor, frissítéskor vagy a fájlok létrehozásakor");
-    else if (dataSetName == QLatin1String("ZQuery5"))
-        when = QStringLiteral("a következő mentéskor vagy frissítéskor");
-    return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és %1 kerül az adatbázisba, "
-                          "amint a szerver újra elérhető (Esc: a módosítás elvetése).")
-        .arg(when);
 }
 
 QString applicationTitle()
@@ -71,14 +57,9 @@ void dialogs::showError(QWidget* parent, const Exception& e)
 {
     // The clerk stopped the wait to close the window: that is no error to
     // report, the window closes next.
-    const auto* sql = dynamic_cast<const EZSQLException*>(&e);
-    if (sql && sql->abandoned())
+    if (const auto* sql = dynamic_cast<const EZSQLException*>(&e); sql && sql->abandoned())
         return;
-    if (sql && sql->rowKept()) {
-        showError(parent, sql->message() + QLatin1Char('\n') + keptRowNote(sql->dataSetName()));
-        return;
-    }
-    showError(parent, e.message());
+    showError(parent, clerkMessage(e));
 }
 
 bool dialogs::confirmOkCancel(QWidget* parent, const QString& question)

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ClerkMessages.h"
 #include "app/CloseDuringWait.h"
 #include "app/Dialogs.h"
 #include "app/ProgressForm.h"
@@ -499,7 +500,9 @@ void TForm1::BitBtn1Click()
     ExportJob job;
     job.programDir = FProgramDir;
     job.period = FCollectedPeriod.value_or(period());
-    job.dataSets = {ZQuery1, ZQuery2, ZQuery4};
+    job.sellOut = ZQuery1;
+    job.indirect = ZQuery2;
+    job.inventory = ZQuery4;
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
     };
@@ -565,7 +568,7 @@ bool TForm1::confirmCloseWithoutSaving(const Exception& reason)
     q.title = QStringLiteral("Kilépés jóváhagyása");
     q.text = QStringLiteral("A módosított mennyiség nem menthető az adatbázisba:\n%1\n\n"
                             "Bezárjam az ablakot a módosítás mentése nélkül?")
-                 .arg(dialogs::withFinalPeriod(reason.message().section(QLatin1Char('\n'), 0, 0)));
+                 .arg(dialogs::withFinalPeriod(clerkMessage(reason).section(QLatin1Char('\n'), 0, 0)));
     q.icon = QMessageBox::NoIcon;
     q.buttons = QMessageBox::Yes | QMessageBox::No;
     q.defaultButton = QMessageBox::No;

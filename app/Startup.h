@@ -14,5 +14,6 @@ int reportStartupFailure(const QString& errorClass, const QString& message);
 
 // Reads the deployment file and creates the main window, which connects. On
 // any error shows the box above and returns null; the program then ends with
-// exit code 1.
+// exit code 1. Then undoes a set of report files that a killed export left
+// half in place (an error there is shown in the standard box).
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile);

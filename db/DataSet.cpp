@@ -456,15 +456,21 @@ RowWriter TDataSet::writer() const
 
 void TDataSet::takeStoredRow(const PgResult& r, Row row)
 {
-    // The row as the database stored it: defaults, the key, cut texts.
+    // The row as the database stored it: defaults, the key, cut texts; and
+    // the text of each field as the server sent it, for the next update.
+    std::vector<ServerCell> delivered;
     if (r.rows() > 0) {
+        delivered.resize(fields_.size());
         for (const auto& f : fields_) {
             const int c = r.columnIndex(f->FieldName());
-            if (c >= 0)
-                row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
+            if (c < 0)
+                continue; // keeps what the row held
+            row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
+            if (!r.isNull(0, c))
+                delivered[size_t(f->Index())] = {false, QByteArray(r.rawValue(0, c), r.rawLength(0, c))};
         }
     }
-    rows_.set(current_, std::move(row));
+    rows_.set(current_, std::move(row), std::move(delivered));
 }
 
 void TDataSet::postInsert()
@@ -474,11 +480,21 @@ void TDataSet::postInsert()
 
 void TDataSet::postEdit()
 {
-    const PgResult r = writer().update(rows_.row(current_), buffer_);
+    const RowWriter w = writer();
+    const PgResult r = w.update(rows_, current_, buffer_);
     if (!r)
         return; // nothing changed
-    if (r.rows() == 0)
-        raise(QStringLiteral("The row to update no longer exists"));
+    if (r.rows() == 0) {
+        // Another session changed or deleted the row since it was read: what
+        // was typed stays in the edit buffer.
+        QList<ERowChangedError::TypedValue> typed;
+        for (const auto& f : fields_) {
+            const QVariant& v = buffer_[size_t(f->Index())];
+            if (!sameValue(v, rows_.value(current_, f->Index())))
+                typed.append({f->FieldName(), f->DisplayTextAt(current_), v.isNull()});
+        }
+        throw ERowChangedError(Name(), w.key.FieldName(), rows_.value(current_, w.key.Index()), typed);
+    }
     takeStoredRow(r, buffer_);
 }
 

@@ -3,6 +3,9 @@
 
 #include "platform/Exception.h"
 
+#include <QList>
+#include <QVariant>
+
 // Dataset-level misuse: a closed dataset, an unknown field, a read-only dataset.
 class EDatabaseError : public Exception {
 public:
@@ -101,4 +104,45 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
     QString className() const override { return QStringLiteral("EConvertError"); }
+};
+
+// A posted edit was refused because its row is no longer as the list read it:
+// another session changed one of the edited fields, or deleted the row, since
+// then. Nothing was written; the edit stays in the row. Carries the list, the
+// row's key and what was typed, for the window to word.
+class ERowChangedError : public EDatabaseError {
+public:
+    struct TypedValue {
+        QString field;
+        QString text; // as the grid shows it; empty for NULL
+        bool null = false;
+    };
+
+    ERowChangedError(QString dataSet, QString keyField, QVariant key, QList<TypedValue> typed)
+        : EDatabaseError(englishMessage(dataSet, keyField, key))
+        , dataSet_(std::move(dataSet))
+        , keyField_(std::move(keyField))
+        , key_(std::move(key))
+        , typed_(std::move(typed))
+    {
+    }
+    QString className() const override { return QStringLiteral("ERowChangedError"); }
+
+    const QString& dataSet() const { return dataSet_; }
+    const QString& keyField() const { return keyField_; }
+    const QVariant& key() const { return key_; }
+    const QList<TypedValue>& typed() const { return typed_; }
+
+private:
+    static QString englishMessage(const QString& dataSet, const QString& keyField, const QVariant& key)
+    {
+        return QStringLiteral("%1: The row to update (%2 %3) was changed or deleted by another session since it "
+                              "was read; the change was not saved")
+            .arg(dataSet, keyField, key.toString());
+    }
+
+    QString dataSet_;
+    QString keyField_;
+    QVariant key_;
+    QList<TypedValue> typed_;
 };

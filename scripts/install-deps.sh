@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libpq-dev libpq5 postgresql postgresql-contrib
   libgtest-dev googletest
   fonts-dejavu-core xvfb xauth
