@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 class QFrame;
 class QLabel;
@@ -24,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class ReportLists;
 class TDataSource;
 class TDBGrid;
 class TDBNavigator;
@@ -72,8 +72,6 @@ public:
     QString FProgramDir;
     TavolixDbSettings FDb; // FDbHost, FDbDatabase, ... from the ERP's settings file
     InventorySort FSort;   // FSortField, FSortMarker
-    // The period the lists were last collected for (named in the report files).
-    std::optional<Period> FCollectedPeriod;
 
     Period period() const;
     // The local clock of the show step; tests replace it.
@@ -118,6 +116,7 @@ private:
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;
+    ReportLists* lists_ = nullptr; // owns ZConnection1 and ZQuery1 .. ZQuery5
     bool shown_ = false;
     bool collecting_ = false;
 };
