@@ -5,6 +5,7 @@
 #include "export/ReportWriter.h"
 
 #include <QDate>
+#include <QDir>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,10 @@ void exportReports(const ExportJob& job)
         // before its month is read.
         ds.First();
         const Period period = files[i] == &inventoryReport() ? inventoryPeriod(ds).value_or(job.period) : job.period;
-        written.push_back(prepareReportFile(reportFilePath(job.programDir, *files[i], period), *files[i], ds));
+        const QString path = job.exportDir.isEmpty()
+            ? reportFilePath(job.programDir, *files[i], period)
+            : QDir::toNativeSeparators(QDir(job.exportDir).filePath(reportFileName(*files[i], period)));
+        written.push_back(prepareReportFile(path, *files[i], ds));
     }
     for (auto& file : written)
         file->commit();

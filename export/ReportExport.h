@@ -21,6 +21,8 @@ class TDataSet;
 
 struct ExportJob {
     QString programDir; // the program's folder, ending with the platform separator
+    // The folder the files go to; empty: "Export" in programDir. It must exist.
+    QString exportDir;
     Period period;      // the month the sales lists were collected for
     // ZQuery1, ZQuery2, ZQuery4; each is left past its last row.
     std::array<TDataSet*, 3> dataSets{};
