@@ -243,6 +243,20 @@ TEST(UnattendedArgumentsTest, HelpAndVersionGoToStandardOutput)
         << version.out.toStdString();
 }
 
+// A task set up in the wrong folder: the deployment file is not beside the
+// executable.
+TEST(UnattendedArgumentsTest, WithoutTheDeploymentFileTheRunEndsWithExit1NamingIt)
+{
+    ProgramCopy program({}, {});
+    ASSERT_TRUE(program.ok());
+    ASSERT_TRUE(QFile::remove(program.path(QStringLiteral("Quelmar2023.ini"))));
+    const ProgramResult r = program.run({QStringLiteral("--export"), QStringLiteral("2025-03")});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    ASSERT_EQ(r.errLines.size(), 1) << r;
+    EXPECT_TRUE(r.errLines[0].startsWith(QStringLiteral("Quelmar2023: EDeploymentError: "))) << r;
+    EXPECT_TRUE(r.errLines[0].endsWith(program.path(QStringLiteral("Quelmar2023.ini")) + QLatin1Char('.'))) << r;
+}
+
 // The report fixture on the shared test server, and programs pointed at it.
 class UnattendedDbTest : public ::testing::Test {
 protected:
