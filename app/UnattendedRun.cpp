@@ -73,7 +73,9 @@ void UnattendedRun::exportFiles(const Period& month, const QString& exportDir)
     for (size_t i = 0; i < files.size(); ++i) {
         const TDataSet& ds = *job.dataSets[i];
         const Period named = files[i] == &inventoryReport() ? inventoryPeriod(ds).value_or(job.period) : job.period;
-        writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor").arg(reportFileName(*files[i], named)).arg(ds.RecordCount()));
+        writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor")
+                       .arg(reportFileName(*files[i], named))
+                       .arg(ds.RecordCount()));
     }
 }
 

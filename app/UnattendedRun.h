@@ -21,7 +21,6 @@
 #include <functional>
 
 struct UnattendedRequest;
-class Exception;
 
 using LineSink = std::function<void(const QString&)>;
 
@@ -37,8 +36,6 @@ public:
     // when the collection was for that month) and the working table, into
     // exportDir (empty: Export beside the executable).
     void exportFiles(const Period& month, const QString& exportDir);
-
-    ReportLists& lists() { return lists_; }
 
 private:
     void readIniFile();
