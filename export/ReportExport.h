@@ -21,13 +21,14 @@ class TDataSet;
 
 struct ExportJob {
     QString programDir; // the program's folder, ending with the platform separator
-    // The folder the files go to; empty: "Export" in programDir. It must exist.
-    QString exportDir;
     Period period;      // the month the sales lists were collected for
     // ZQuery1, ZQuery2, ZQuery4; each is left past its last row.
     std::array<TDataSet*, 3> dataSets{};
     // Called with 0, 1, 2 before each file; the window brings that tab to the front.
     std::function<void(int index)> activateTab;
+    // The folder the files go to; empty: "Export" in programDir. It must exist.
+    // Last and initialised here, so a job written in braces may leave it out.
+    QString exportDir = {};
 };
 
 void exportReports(const ExportJob& job);
