@@ -103,7 +103,8 @@ QString rebuildFailed(const ERebuildFailed& e)
         return noAnswerWithin(e.timeoutSeconds()) + QLatin1Char(' ') + unchanged.at(0).toUpper()
             + unchanged.mid(1);
     if (e.sessionLost())
-        return QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; ") + unchanged;
+        return QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; a tábla "
+                              "változatlan maradt.");
     if (e.sqlState() == QLatin1String("55P03"))
         return QStringLiteral("Egy tábla, amelyet a készlet lekérdezése olvas, most zárolva van (egy másik program "
                               "írja); ")

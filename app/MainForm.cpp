@@ -3,10 +3,12 @@
 #include "app/ClerkMessages.h"
 #include "app/CloseDuringWait.h"
 #include "app/Dialogs.h"
+#include "app/MonthRange.h"
 #include "app/ProgressForm.h"
+#include "app/ReportLists.h"
 #include "app/WaitCursor.h"
 #include "collect/CollectionRun.h"
-#include "collect/ReportQueries.h"
+#include "collect/ReportCatalog.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/ZDataset.h"
@@ -15,7 +17,6 @@
 #include "platform/SpecialFolders.h"
 #include "review/InventoryCues.h"
 #include "review/InventoryRefresh.h"
-#include "review/InventoryStatement.h"
 #include "review/QtyEditorFilter.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
@@ -219,8 +220,8 @@ void TForm1::buildWindow()
 
     SpinEdit_ev = new TSpinEdit(this);
     SpinEdit_ev->setObjectName(QStringLiteral("SpinEdit_ev"));
-    SpinEdit_ev->setMinValue(2023);
-    SpinEdit_ev->setMaxValue(2100);
+    SpinEdit_ev->setMinValue(monthRange::kFirstYear);
+    SpinEdit_ev->setMaxValue(monthRange::kLastYear);
     SpinEdit_ev->setValue(2023);
     SpinEdit_ev->setMaxLength(4);
     SpinEdit_ev->setEditorEnabled(false);
@@ -256,40 +257,17 @@ void TForm1::buildWindow()
 
 void TForm1::buildLists()
 {
-    ZConnection1 = new TZConnection(this);
-    ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
-    ZConnection1->setSettings(deployment_.connection);
-
-    auto makeQuery = [this](const char* name) {
-        auto* q = new TZQuery(this);
-        q->setObjectName(QString::fromLatin1(name));
-        q->setConnection(ZConnection1);
-        return q;
-    };
-    ZQuery1 = makeQuery("ZQuery1");
-    ZQuery2 = makeQuery("ZQuery2");
-    ZQuery3 = makeQuery("ZQuery3");
-    ZQuery4 = makeQuery("ZQuery4");
-    ZQuery5 = makeQuery("ZQuery5");
-    reports::setUpSellOut(*ZQuery1);
-    reports::setUpIndirectSales(*ZQuery2);
-    reports::setUpStock(*ZQuery3);
-    inventory::setUpList(*ZQuery4);
-    reports::setUpIndirectCustomers(*ZQuery5);
-
-    ZQuery1->BeforeOpen = [this](TDataSet& q) {
-        reports::bindSalesPeriod(q, period());
-        FCollectedPeriod = period();
-    };
-    ZQuery2->BeforeOpen = [this](TDataSet& q) { reports::bindSalesPeriod(q, period()); };
-    // The stock handler binds the stock list's parameters, also when the
-    // customer list opens: both lists share it.
-    auto stockBeforeOpen = [this](TDataSet&) { reports::bindStockPeriod(*ZQuery3, period()); };
-    ZQuery3->BeforeOpen = stockBeforeOpen;
-    ZQuery5->BeforeOpen = stockBeforeOpen;
-    ZQuery4->BeforeOpen = [this](TDataSet& q) {
-        rewriteInventoryStatement(q, Edit_kereses->text(), FSort.FSortField, FSort.FSortMarker);
-    };
+    ReportListInputs inputs;
+    inputs.period = [this] { return period(); };
+    inputs.filterText = [this] { return Edit_kereses->text(); };
+    inputs.sort = [this] { return FSort; };
+    lists_ = new ReportLists(deployment_.connection, std::move(inputs), this);
+    ZConnection1 = lists_->ZConnection1;
+    ZQuery1 = lists_->ZQuery1;
+    ZQuery2 = lists_->ZQuery2;
+    ZQuery3 = lists_->ZQuery3;
+    ZQuery4 = lists_->ZQuery4;
+    ZQuery5 = lists_->ZQuery5;
 
     auto makeSource = [this](const char* name, TDataSet* ds) {
         auto* s = new TDataSource(this);
@@ -413,7 +391,7 @@ void TForm1::SpeedButton1Click()
         applyEditRule();
     };
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
-    run_ = std::make_unique<CollectionRun>(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
+    run_ = lists_->collectionRun(std::move(hooks));
     const auto finished = qScopeGuard([this] { run_.reset(); });
     run_->run();
 }
@@ -497,12 +475,7 @@ void TForm1::BitBtn1Click()
 {
     if (collecting())
         return;
-    ExportJob job;
-    job.programDir = FProgramDir;
-    job.period = FCollectedPeriod.value_or(period());
-    job.sellOut = ZQuery1;
-    job.indirect = ZQuery2;
-    job.inventory = ZQuery4;
+    ExportJob job = lists_->exportJob(FProgramDir, period());
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
     };

@@ -16,7 +16,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QFrame;
 class QLabel;
@@ -25,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class ReportLists;
 class TDataSource;
 class TDBGrid;
 class TDBNavigator;
@@ -74,8 +74,6 @@ public:
     QString FProgramDir;
     TavolixDbSettings FDb; // FDbHost, FDbDatabase, ... from the ERP's settings file
     InventorySort FSort;   // FSortField, FSortMarker
-    // The period the lists were last collected for (named in the report files).
-    std::optional<Period> FCollectedPeriod;
 
     Period period() const;
     // The local clock of the show step; tests replace it.
@@ -124,6 +122,7 @@ private:
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;
+    ReportLists* lists_ = nullptr; // owns ZConnection1 and ZQuery1 .. ZQuery5
     bool shown_ = false;
     std::unique_ptr<CollectionRun> run_; // while a collection run is in progress
 };

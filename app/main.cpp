@@ -1,5 +1,6 @@
 // Quelmar2023: the clerk's tool for the supplier's monthly reports.
 
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "app/ProgressForm.h"
 #include "app/Startup.h"
@@ -10,6 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    // Any argument asks for the run without a window. Decided before an
+    // application object exists: that run must not need a display.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
     installQtTranslations(app);
     // The application's title is the executable's name.

@@ -35,7 +35,11 @@ QStringList salesFrom(bool indirectOnly)
           << QStringLiteral("    AND (rmf.forras_raktar_kod <> 0)") << QStringLiteral("    AND (t.fajta1 = 18)");
     if (indirectOnly)
         lines << QStringLiteral("    AND (not (sci.kod is null))");
-    lines << QStringLiteral("  ORDER BY rmf.bizonylatszam, t.sor3");
+    // The line key last: lines of one document and item (a split quantity)
+    // otherwise tie, and the server returns tied rows in whatever order its
+    // plan yields (with parallel workers, a different one from run to run),
+    // so the same month would not give the same file twice.
+    lines << QStringLiteral("  ORDER BY rmf.bizonylatszam, t.sor3, rm.kod");
     return lines;
 }
 

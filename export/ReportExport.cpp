@@ -5,6 +5,7 @@
 #include "export/ReportWriter.h"
 
 #include <QDate>
+#include <QDir>
 
 std::optional<Period> inventoryPeriod(const TDataSet& inventory)
 {
@@ -31,7 +32,9 @@ void exportReports(const ExportJob& job)
         {inventoryReport(), job.inventory, true},
     };
 
-    ReportSet set(reportFolder(job.programDir), job.placement);
+    const QString folder =
+        job.exportDir.isEmpty() ? reportFolder(job.programDir) : QDir::toNativeSeparators(job.exportDir);
+    ReportSet set(folder, job.placement);
     int index = 0;
     for (const Pairing& p : pairings) {
         if (job.activateTab)

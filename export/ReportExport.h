@@ -31,6 +31,8 @@ struct ExportJob {
     std::function<void(int index)> activateTab;
     // How the files are put in place; null: the system's rename.
     const ReportPlacement* placement = nullptr;
+    // The folder the files go to; empty: "Export" in programDir. It must exist.
+    QString exportDir = {};
 };
 
 void exportReports(const ExportJob& job);

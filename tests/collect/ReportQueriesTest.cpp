@@ -145,6 +145,32 @@ TEST_F(ReportQueriesTest, SellOutTakesTheMonthsSalesLinesOfReportedItemsByDocume
         EXPECT_EQ(sellOut(c.period), c.expected) << c.period.year << "-" << c.period.month;
 }
 
+// One item twice on one document: the lines come in the order of their keys,
+// not in the order the table happens to hold them.
+TEST_F(ReportQueriesTest, SalesLinesOfOneDocumentAndItemComeInLineOrder)
+{
+    TestDatabase::shared().exec(QStringLiteral(
+        "INSERT INTO raktar_mozgas (kod, fej_kod, tetel_kod, mennyiseg) VALUES (100, 203, 102, 8);"
+        "INSERT INTO raktar_mozgas (kod, fej_kod, tetel_kod, mennyiseg) VALUES (90, 203, 102, 9);"));
+    const std::vector<SalesLine> sellOutLines{
+        {"SZ-0001", "QA100", 1, "01/03/2025"},
+        {"SZ-0001", "QA100", 9, "01/03/2025"},
+        {"SZ-0001", "QA100", 8, "01/03/2025"},
+        {"SZ-0001", "QA200", 2, "01/03/2025"},
+        {"SZ-0002", "QA100", 4, "31/03/2025"},
+        {"SZ-0003", "QA100", 3, "05/03/2025"},
+    };
+    EXPECT_EQ(sellOut({2025, 3}), sellOutLines);
+    const std::vector<SalesLine> indirectLines{
+        {"SZ-0001", "QA100", 1, "11111111-2-13"},
+        {"SZ-0001", "QA100", 9, "11111111-2-13"},
+        {"SZ-0001", "QA100", 8, "11111111-2-13"},
+        {"SZ-0001", "QA200", 2, "11111111-2-13"},
+        {"SZ-0002", "QA100", 4, "11111111-9-99"},
+    };
+    EXPECT_EQ(indirect({2025, 3}), indirectLines);
+}
+
 TEST_F(ReportQueriesTest, IndirectSalesMatchThePartnerRecordAndShowThePrintedTaxNumber)
 {
     // SZ-0002: printed number differs from the listed one, still reported with it.
