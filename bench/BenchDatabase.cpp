@@ -259,6 +259,13 @@ void printDatabaseFacts(TZConnection& c)
                 qPrintable(size.text(0, 3)), qPrintable(size.text(0, 4)), qPrintable(size.text(0, 5)),
                 qPrintable(size.text(0, 6)), qPrintable(size.text(0, 7)), qPrintable(size.text(0, 8)));
     std::printf("quantity and amount: %s\n", qPrintable(size.text(0, 9)));
+    // The server's own settings that decide the statements' plans.
+    const PgResult server = c.execute(QStringLiteral(
+        "SELECT current_setting('server_version'), current_setting('jit'), current_setting('work_mem'),"
+        " current_setting('shared_buffers'), current_setting('max_parallel_workers_per_gather')"));
+    std::printf("server %s: jit %s, work_mem %s, shared_buffers %s, max_parallel_workers_per_gather %s\n",
+                qPrintable(server.text(0, 0)), qPrintable(server.text(0, 1)), qPrintable(server.text(0, 2)),
+                qPrintable(server.text(0, 3)), qPrintable(server.text(0, 4)));
 
     // Valid indexes whose first column is the given one.
     const QString indexesOn = QStringLiteral(

@@ -84,9 +84,10 @@ Period benchPeriod(const QDate& fallback);
 QString workingTableFingerprint(TZConnection& c);
 
 // Prints what the figures were taken on: the database's size (items, documents,
-// movement lines, months), the types of the movement lines' quantity and
-// amount, whether the optional indexes of sql/quelmar_optional_indexes.sql are
-// there, and the database's size on disk.
+// movement lines, months) and size on disk, the types of the movement lines'
+// quantity and amount, the server's version and the settings that shape the
+// statements' plans (jit, work_mem, ...) as a new session gets them, and
+// whether the optional indexes of sql/quelmar_optional_indexes.sql are there.
 void printDatabaseFacts(TZConnection& c);
 
 // The working table filled on the server from the rows of a stock statement
