@@ -67,10 +67,10 @@ using bench::StallFigures;
 constexpr int kProbeIntervalMs = 10;
 
 // The ERP's settings file where the program looks first, pointing at db, under
-// a local application-data folder of the bench's own.
+// a local application-data folder of the bench's own for the scope's life.
 class TavolixIniScope {
 public:
-    explicit TavolixIniScope(const BenchDatabase& db)
+    explicit TavolixIniScope(const BenchDatabase& db) : oldHome_(qgetenv("XDG_DATA_HOME"))
     {
         if (!home_.isValid())
             throw Exception(QStringLiteral("no temporary folder"));
@@ -88,8 +88,18 @@ public:
                       .arg(db.host, db.database, db.user, db.password, db.port)
                       .toUtf8());
     }
+    ~TavolixIniScope()
+    {
+        if (oldHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldHome_);
+    }
+    TavolixIniScope(const TavolixIniScope&) = delete;
+    TavolixIniScope& operator=(const TavolixIniScope&) = delete;
 
 private:
+    QByteArray oldHome_;
     QTemporaryDir home_;
 };
 
@@ -157,6 +167,8 @@ RunFigures collectOnce(TForm1& form, TProgress_Form& progress, Clerk& clerk)
         loop.quit();
     });
     loop.exec();
+    clerk.onQuestion = nullptr; // they point at this run's marks
+    clerk.onAnswer = nullptr;
 
     RunFigures f;
     f.runMs = double(endNs - clickNs) / 1e6;
