@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cstdio>
 
 namespace bench {
@@ -179,6 +180,28 @@ Spread spread(std::vector<double> values)
     return s;
 }
 
+void printComparisonHeader(int rounds, const char* reference)
+{
+    std::printf("seconds: median (min-max) of %d rounds\n", rounds);
+    std::printf("  %-26s %26s   %26s   %s\n", "step", "program", reference, "ratio");
+}
+
+void printComparisonRow(const char* step, const std::vector<double>& programMs, const std::vector<double>& referenceMs)
+{
+    const auto seconds = [](double ms) { return QString::number(ms / 1000, 'f', 3); };
+    const auto cell = [&](const std::vector<double>& v) {
+        if (v.empty())
+            return QStringLiteral("%1").arg(QStringLiteral("-"), 26);
+        const Spread s = spread(v);
+        return QStringLiteral("%1 (%2-%3)").arg(seconds(s.median), 8).arg(seconds(s.min), 7).arg(seconds(s.max), 7);
+    };
+    QString ratio = QStringLiteral("    -");
+    if (!programMs.empty() && !referenceMs.empty() && spread(referenceMs).median > 0)
+        ratio = QString::number(spread(programMs).median / spread(referenceMs).median, 'f', 2);
+    std::printf("  %-26s %s   %s   %s\n", step, qPrintable(cell(programMs)), qPrintable(cell(referenceMs)),
+                qPrintable(ratio));
+}
+
 long peakResidentKiB() { return statusKiB("VmHWM"); }
 
 long residentKiB() { return statusKiB("VmRSS"); }
@@ -217,6 +240,64 @@ QString workingTableFingerprint(TZConnection& c)
         " rep_date, _min_keszlet, _qty, _nev, _sor2), E'\\n' ORDER BY sku, _sor2, _nev), ''))"
         " FROM _quelmar_inventory"));
     return r.text(0, 0) + QStringLiteral(" rows, md5 ") + r.text(0, 1);
+}
+
+void printDatabaseFacts(TZConnection& c)
+{
+    const PgResult size = c.execute(QStringLiteral(
+        "SELECT current_database(), (SELECT count(*) FROM tetel), (SELECT count(*) FROM tetel WHERE fajta1 = 18),"
+        " (SELECT count(*) FROM raktar_mozgas_fej), (SELECT count(*) FROM raktar_mozgas),"
+        " (SELECT count(DISTINCT date_trunc('month', datum)) FROM raktar_mozgas_fej),"
+        " (SELECT to_char(min(datum), 'YYYY-MM') FROM raktar_mozgas_fej),"
+        " (SELECT to_char(max(datum), 'YYYY-MM') FROM raktar_mozgas_fej),"
+        " pg_size_pretty(pg_database_size(current_database())),"
+        " (SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' ORDER BY attname)"
+        "    FROM pg_attribute WHERE attrelid = 'raktar_mozgas'::regclass"
+        "    AND attname IN ('mennyiseg', 'netto_osszeg_huf'))"));
+    std::printf("database %s: %s items (%s reported), %s documents, %s movement lines, %s months (%s to %s), %s\n",
+                qPrintable(size.text(0, 0)), qPrintable(size.text(0, 1)), qPrintable(size.text(0, 2)),
+                qPrintable(size.text(0, 3)), qPrintable(size.text(0, 4)), qPrintable(size.text(0, 5)),
+                qPrintable(size.text(0, 6)), qPrintable(size.text(0, 7)), qPrintable(size.text(0, 8)));
+    std::printf("quantity and amount: %s\n", qPrintable(size.text(0, 9)));
+    // The server's own settings that decide the statements' plans.
+    const PgResult server = c.execute(QStringLiteral(
+        "SELECT current_setting('server_version'), current_setting('jit'), current_setting('work_mem'),"
+        " current_setting('shared_buffers'), current_setting('max_parallel_workers_per_gather')"));
+    std::printf("server %s: jit %s, work_mem %s, shared_buffers %s, max_parallel_workers_per_gather %s\n",
+                qPrintable(server.text(0, 0)), qPrintable(server.text(0, 1)), qPrintable(server.text(0, 2)),
+                qPrintable(server.text(0, 3)), qPrintable(server.text(0, 4)));
+
+    // Valid indexes whose first column is the given one.
+    const QString indexesOn = QStringLiteral(
+        "SELECT coalesce(string_agg(c.relname::text, ', ' ORDER BY c.relname), '')"
+        " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+        " JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]"
+        " WHERE i.indrelid = to_regclass($1) AND a.attname = $2 AND i.indisvalid");
+    int present = 0;
+    std::printf("indexes leading with the columns of sql/quelmar_optional_indexes.sql:\n");
+    for (const auto& [table, column] : {std::pair{"raktar_mozgas", "fej_kod"}, std::pair{"raktar_mozgas_fej", "kelte"},
+                                        std::pair{"bizonylatszoveg_fej", "fej_kod"}}) {
+        const QString names =
+            c.execute(indexesOn, {QString::fromLatin1(table), QString::fromLatin1(column)}).text(0, 0);
+        present += names.isEmpty() ? 0 : 1;
+        std::printf("  %s (%s): %s\n", table, column, names.isEmpty() ? "none" : qPrintable(names));
+    }
+    std::printf("optional indexes: %s\n", present == 3 ? "present" : present == 0 ? "absent" : "partly present");
+    std::fflush(stdout);
+}
+
+QString workingTableInsert(const QString& stockStatement)
+{
+    return QStringLiteral(
+               "INSERT INTO _quelmar_inventory (do_id, dopos_id, do_co, sku, ean, qty, uom, rep_date,"
+               " _min_keszlet, _qty, _nev, _sor2)\n"
+               " SELECT left(s.do_id, 20), left(s.dopos_id, 20), left(s.do_co, 20), left(s.sku, 100),"
+               " left(s.ean, 20), s.qty, left(s.uom, 20), left(s.rep_date, 20),"
+               " CASE WHEN btrim(s._min_keszlet, ' ') ~ '^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$'"
+               "      THEN replace(btrim(s._min_keszlet, ' '), ',', '.')::float8 ELSE 0 END,"
+               " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)\n"
+               " FROM (\n%1\n) s")
+        .arg(stockStatement);
 }
 
 } // namespace bench

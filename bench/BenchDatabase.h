@@ -60,6 +60,13 @@ struct Spread {
 };
 Spread spread(std::vector<double> values);
 
+// A table of timings, one line per step: the median (min-max) of each side in
+// seconds and the ratio of the medians (program / reference; "-" when a side
+// has no figure). Values are in milliseconds.
+void printComparisonHeader(int rounds, const char* reference);
+void printComparisonRow(const char* step, const std::vector<double>& programMs,
+                        const std::vector<double>& referenceMs);
+
 // The peak resident memory of this process (VmHWM) in KiB; -1 when unknown.
 long peakResidentKiB();
 // The resident memory now (VmRSS) in KiB; -1 when unknown.
@@ -75,6 +82,20 @@ Period benchPeriod(const QDate& fallback);
 // The working table's content without its keys, as "<rows> rows, md5 <hash>":
 // two rebuilds that leave the same text left the same table.
 QString workingTableFingerprint(TZConnection& c);
+
+// Prints what the figures were taken on: the database's size (items, documents,
+// movement lines, months) and size on disk, the types of the movement lines'
+// quantity and amount, the server's version and the settings that shape the
+// statements' plans (jit, work_mem, ...) as a new session gets them, and
+// whether the optional indexes of sql/quelmar_optional_indexes.sql are there.
+void printDatabaseFacts(TZConnection& c);
+
+// The working table filled on the server from the rows of a stock statement
+// (given as its text, with or without parameters), with the conversions the
+// collection run makes on the client: texts cut to the table's widths, the
+// minimum stock read with a decimal comma, a null quantity counted as 0. One
+// INSERT ... SELECT, as an administrator would write it.
+QString workingTableInsert(const QString& stockStatement);
 
 // Drops the offscreen platform's "does not support raise()" line, which it
 // prints at every show of a window and which says nothing about a run; every

@@ -1,17 +1,23 @@
 // collection_bench: the whole collection run as the program does it, against
-// psql doing the same work, on a database of ERP size.
+// psql doing the same work as an administrator would, on a database of ERP size.
 //
-// Usage: collection_bench [rounds]   (default 5; one warm-up round of each side
-//                                     comes first and is not counted)
+// Usage: collection_bench [--answer-ms=N] [rounds]
+//          rounds        counted rounds, default 5; one warm-up round of each
+//                        side comes first and is not counted
+//          --answer-ms=N the clerk answers the question N ms after it appears
+//                        (default 0: at once); the event loop runs meanwhile
 //        collection_bench --script   prints the script psql runs, runs nothing
 // Database: PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE (or QUELMAR_BENCH_*,
 // see bench/BenchDatabase.h) of a demo database; psql must be at hand. It
-// overwrites the database's working table _quelmar_inventory. The size the
-// figures were taken at (README, "Benchmarks"):
+// overwrites the database's working table _quelmar_inventory. The sizes the
+// figures are taken at (README, "Benchmarks"): 2M movement lines with
 //   QUELMAR_DEMO_ITEMS=20000 QUELMAR_DEMO_OTHER_ITEMS=10000 QUELMAR_DEMO_MONTHS=60
 //   QUELMAR_DEMO_LINES=19000 scripts/demo-db.sh start
-// QUELMAR_BENCH_PERIOD=YYYY-MM picks the month; by default the month before
-// the current one, the month a clerk reports in the first half of the next.
+// and 8M (four times the history) with QUELMAR_DEMO_MONTHS=240, each with the
+// quantities and amounts as numeric (the default) and as double precision
+// (QUELMAR_DEMO_NUMBER_TYPE). QUELMAR_BENCH_PERIOD=YYYY-MM picks the month; by
+// default the month before the current one, the month a clerk reports in the
+// first half of the next.
 //
 // The program's side is CollectionRun::run() with the program's own statements
 // (collect/ReportQueries), the lists set up and bound as the main window does
@@ -19,34 +25,36 @@
 // Yes answer to the rebuild question: reconnect, sell-out and indirect opens,
 // the rebuild of the working table, the reopen of the inventory list (empty
 // filter, the window's first order) and of the customer list. The grids are
-// not part of it.
+// not part of it. With --answer-ms the program's figure is its own time: from
+// the start to the question and from the answer to the end; the time the
+// question is on the screen is printed apart and not counted.
 //
 // psql's side is one psql process per round (start-up and connection
 // included) running the same work as plain statements, the parameter values
 // written into them as literals of the types the program sends:
 //   the sell-out and indirect statements (every row fetched);
-//   in one transaction: DELETE FROM _quelmar_inventory; the stock statement,
-//     its rows kept on the server in a temporary table; INSERT INTO
-//     _quelmar_inventory ... SELECT from it with the program's conversions
-//     (texts cut to the table's widths, the minimum stock read with a decimal
-//     comma); COMMIT;
+//   the rebuild in one transaction: DELETE FROM _quelmar_inventory, then one
+//     INSERT INTO _quelmar_inventory ... SELECT over the stock statement with
+//     the program's conversions (bench::workingTableInsert); COMMIT;
 //   the inventory list's statement and the customer list's statement.
 // Its stock statement is the reference text below: the statement as it stood
 // before any rewrite (four branches under a UNION). The program uses whatever
 // collect/ReportQueries holds; the bench says whether that is still the
 // reference text.
 //
-// The two sides alternate (program, psql, program, psql, ...). Printed: the
-// median, minimum and maximum of each side's whole run and their ratio
-// (program / psql; the target is at most 0.6), the same per step (reconnect,
-// sell-out and indirect, stock statement, rebuild, reopen), the peak resident
-// memory of the program's run, whether the optional indexes of
-// sql/quelmar_optional_indexes.sql are present, and the database's size. After
-// every run the working table's content (without keys) is fingerprinted and
-// the row counts of the lists are kept: both sides must give the same table and
-// the same counts, or the bench fails (exit code 2).
+// The side that goes first alternates from round to round (the warm-up round
+// starts with the program). Printed: the median, minimum and maximum of each
+// side's whole run and their ratio (program / psql), the same per step
+// (reconnect, sell-out and indirect, rebuild, reopen; for the program also its
+// stock statement alone), the peak resident memory of the program's run,
+// whether the optional indexes of sql/quelmar_optional_indexes.sql are
+// present, the types of the quantity and amount columns, and the database's
+// size. After every run the working table's content (without keys) is
+// fingerprinted and the row counts of the lists are kept: both sides must give
+// the same table and the same counts, or the bench fails (exit code 2).
 
 #include "app/ProgressForm.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchDatabase.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
@@ -57,7 +65,6 @@
 #include "review/InventoryStatement.h"
 #include "review/SortState.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -141,40 +148,14 @@ const char* const kReferenceStock[] = {
     "  ORDER BY sor3",
 };
 
-// The rebuild's rows from the stock rows kept on the server, with the
-// conversions the run makes on the client (as bench/rebuild_bench.cpp).
-const char* const kServerInsert =
-    "INSERT INTO _quelmar_inventory (do_id, dopos_id, do_co, sku, ean, qty, uom, rep_date,"
-    " _min_keszlet, _qty, _nev, _sor2)\n"
-    " SELECT left(s.do_id, 20), left(s.dopos_id, 20), left(s.do_co, 20), left(s.sku, 100), left(s.ean, 20),"
-    " s.qty, left(s.uom, 20), left(s.rep_date, 20),"
-    " CASE WHEN btrim(s._min_keszlet, ' ') ~ '^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$'"
-    "      THEN replace(btrim(s._min_keszlet, ' '), ',', '.')::float8 ELSE 0 END,"
-    " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)\n"
-    " FROM quelmar_bench_stock s";
-
-
-// Valid indexes whose first column is the given one.
-const char* const kIndexesOn =
-    "SELECT coalesce(string_agg(c.relname::text, ', ' ORDER BY c.relname), '')"
-    " FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
-    " JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]"
-    " WHERE i.indrelid = to_regclass($1) AND a.attname = $2 AND i.indisvalid";
-
-const char* const kDatabaseSize =
-    "SELECT (SELECT count(*) FROM tetel), (SELECT count(*) FROM tetel WHERE fajta1 = 18),"
-    " (SELECT count(*) FROM raktar_mozgas_fej), (SELECT count(*) FROM raktar_mozgas),"
-    " (SELECT to_char(min(datum), 'YYYY-MM') FROM raktar_mozgas_fej),"
-    " (SELECT to_char(max(datum), 'YYYY-MM') FROM raktar_mozgas_fej),"
-    " (SELECT count(DISTINCT date_trunc('month', datum)) FROM raktar_mozgas_fej)";
-
-enum Step { Reconnect, Sales, Stock, Rebuild, Reopen, StepCount };
-const char* const kStepNames[StepCount] = {"reconnect", "sell-out + indirect", "stock statement",
-                                           "rebuild", "reopen lists"};
-const char* const kStepTags[StepCount] = {"reconnect", "sales", "stock", "rebuild", "reopen"};
+enum Step { Reconnect, Sales, Rebuild, Stock, Reopen, Question, StepCount };
+const char* const kStepNames[StepCount] = {"reconnect",         "sell-out + indirect", "rebuild",
+                                           "  its stock statement", "reopen lists",     "question on screen"};
+// psql's step markers (Reconnect is what is left of its wall time).
+const char* const kStepTags[StepCount] = {"", "sales", "rebuild", "", "reopen", ""};
 
 struct RunResult {
-    double totalMs = 0;
+    double totalMs = 0; // the side's own time (without the question on screen)
     std::array<std::optional<double>, StepCount> stepMs;
     std::map<QString, qint64> rows; // list name -> rows
     QString table;                  // fingerprint of the working table
@@ -198,7 +179,8 @@ QString boundStatement(TDataSet& q)
 // The program's side: the main window's five lists and the run.
 class ProgramSide {
 public:
-    ProgramSide(const BenchDatabase& db, const Period& period) : db_(db), period_(period)
+    ProgramSide(const BenchDatabase& db, const Period& period, int answerMs)
+        : db_(db), period_(period), answerMs_(answerMs)
     {
         conn_.setObjectName(QStringLiteral("ZConnection1"));
         conn_.setSettings(db.connectionSettings());
@@ -245,7 +227,13 @@ public:
             v.FDbPort = db_.port;
             return v;
         };
-        hooks_.confirmRebuild = [] { return true; };
+        hooks_.confirmRebuild = [this] {
+            questionShown_ = now();
+            if (answerMs_ > 0)
+                bench::keepEventLoopRunningFor(answerMs_);
+            questionAnswered_ = now();
+            return true;
+        };
         conn_.Connect();
     }
 
@@ -258,6 +246,8 @@ public:
         salesEnd_.reset();
         stockStart_.reset();
         stockEnd_.reset();
+        questionShown_.reset();
+        questionAnswered_.reset();
         inventoryOpens_.clear();
         const bool peakReset = bench::resetPeakResident();
 
@@ -268,17 +258,17 @@ public:
 
         RunResult r;
         r.peakKiB = peakReset ? bench::peakResidentKiB() : -1;
-        r.totalMs = ms(end);
+        const qint64 question = questionShown_ && questionAnswered_ ? *questionAnswered_ - *questionShown_ : 0;
+        if (questionShown_)
+            r.stepMs[Question] = ms(question);
+        r.totalMs = ms(end - question);
         if (salesStart_ && salesEnd_ && !inventoryOpens_.empty() && inventoryOpens_.back() > *salesEnd_) {
             const qint64 reopen = inventoryOpens_.back();
             r.stepMs[Reconnect] = ms(*salesStart_);
             r.stepMs[Sales] = ms(*salesEnd_ - *salesStart_);
-            if (stockStart_ && stockEnd_) {
+            r.stepMs[Rebuild] = ms(reopen - *salesEnd_ - question);
+            if (stockStart_ && stockEnd_)
                 r.stepMs[Stock] = ms(*stockEnd_ - *stockStart_);
-                r.stepMs[Rebuild] = ms((*stockStart_ - *salesEnd_) + (reopen - *stockEnd_));
-            } else {
-                r.stepMs[Rebuild] = ms(reopen - *salesEnd_); // the stock statement is inside
-            }
             r.stepMs[Reopen] = ms(end - reopen);
         }
         r.rows[QStringLiteral("sell-out")] = sellOut_.RecordCount();
@@ -307,10 +297,8 @@ public:
             + QStringLiteral(";\n\\echo @rows sell-out :ROW_COUNT\n");
         t += boundStatement(indirect_) + QStringLiteral(";\n\\echo @rows indirect :ROW_COUNT\n");
         t += QStringLiteral("\\echo @step rebuild\nBEGIN;\nDELETE FROM _quelmar_inventory;\n");
-        t += QStringLiteral("\\echo @step stock\nCREATE TEMP TABLE quelmar_bench_stock ON COMMIT DROP AS\n")
-            + boundStatement(reference) + QStringLiteral(";\n\\echo @rows stock :ROW_COUNT\n");
-        t += QStringLiteral("\\echo @step rebuild\n") + QString::fromLatin1(kServerInsert)
-            + QStringLiteral(";\nCOMMIT;\n");
+        t += bench::workingTableInsert(boundStatement(reference)) + QStringLiteral(";\n\\echo @rows stock :ROW_COUNT\n");
+        t += QStringLiteral("COMMIT;\n");
         t += QStringLiteral("\\echo @step reopen\n") + boundStatement(inventory_)
             + QStringLiteral(";\n\\echo @rows inventory :ROW_COUNT\n");
         t += boundStatement(customers_) + QStringLiteral(";\n\\echo @rows customers :ROW_COUNT\n");
@@ -323,13 +311,14 @@ private:
 
     BenchDatabase db_;
     Period period_;
+    int answerMs_;
     TZConnection conn_;
     TZQuery sellOut_, indirect_, stock_, inventory_, customers_;
     InventorySort sort_;
     TProgress_Form progress_;
     CollectionHooks hooks_;
     QElapsedTimer clock_;
-    std::optional<qint64> salesStart_, salesEnd_, stockStart_, stockEnd_;
+    std::optional<qint64> salesStart_, salesEnd_, stockStart_, stockEnd_, questionShown_, questionAnswered_;
     std::vector<qint64> inventoryOpens_;
 };
 
@@ -349,7 +338,7 @@ RunResult runPsqlSide(const BenchDatabase& db, const QString& script, TZConnecti
             const QString tag = line.mid(6).trimmed();
             step = -1;
             for (int s = 0; s < StepCount; ++s)
-                if (tag == QLatin1String(kStepTags[s]))
+                if (*kStepTags[s] && tag == QLatin1String(kStepTags[s]))
                     step = s;
         } else if (line.startsWith(QLatin1String("@rows "))) {
             const QStringList parts = line.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -370,123 +359,9 @@ RunResult runPsqlSide(const BenchDatabase& db, const QString& script, TZConnecti
 
 QString msText(double ms) { return QString::number(ms / 1000, 'f', 3); }
 
-void printStep(const char* name, const std::vector<std::optional<double>>& program,
-               const std::vector<std::optional<double>>& psql)
+// Both sides did the same work: the same table and the same row counts.
+bool sameWork(const std::vector<RunResult>& ours, const std::vector<RunResult>& theirs)
 {
-    auto collect = [](const std::vector<std::optional<double>>& v) {
-        std::vector<double> out;
-        for (const auto& x : v)
-            if (x)
-                out.push_back(*x);
-        return out;
-    };
-    const std::vector<double> a = collect(program), b = collect(psql);
-    auto cell = [](const std::vector<double>& v) {
-        if (v.empty())
-            return QStringLiteral("%1").arg(QStringLiteral("-"), 26);
-        const Spread s = bench::spread(v);
-        return QStringLiteral("%1 (%2-%3)").arg(msText(s.median), 8).arg(msText(s.min), 7).arg(msText(s.max), 7);
-    };
-    QString ratio = QStringLiteral("    -");
-    if (!a.empty() && !b.empty() && bench::spread(b).median > 0)
-        ratio = QString::number(bench::spread(a).median / bench::spread(b).median, 'f', 2);
-    std::printf("  %-22s %s   %s   %s\n", name, qPrintable(cell(a)), qPrintable(cell(b)), qPrintable(ratio));
-}
-
-int runBench(int rounds, bool scriptOnly)
-{
-    // Hungarian regional settings: the demo's minimum stocks use a decimal comma.
-    platform::regional::setDecimalSeparator(QChar(u','));
-    const BenchDatabase db = BenchDatabase::fromEnvironment();
-    const Period period = bench::benchPeriod(QDate::currentDate().addMonths(-1));
-    ProgramSide program(db, period);
-    TZConnection& conn = program.connection();
-    if (scriptOnly) {
-        std::printf("%s", program.psqlScript().toUtf8().constData());
-        return 0;
-    }
-
-    const PgResult size = conn.execute(QString::fromLatin1(kDatabaseSize));
-    std::printf("database %s: %s items (%s reported), %s documents, %s movement lines, %s months (%s to %s)\n",
-                qPrintable(db.database), qPrintable(size.text(0, 0)), qPrintable(size.text(0, 1)),
-                qPrintable(size.text(0, 2)), qPrintable(size.text(0, 3)), qPrintable(size.text(0, 6)),
-                qPrintable(size.text(0, 4)), qPrintable(size.text(0, 5)));
-    struct Wanted {
-        const char *table, *column;
-    };
-    int present = 0;
-    std::printf("indexes leading with the columns of sql/quelmar_optional_indexes.sql:\n");
-    for (const Wanted& w : {Wanted{"raktar_mozgas", "fej_kod"}, Wanted{"raktar_mozgas_fej", "kelte"},
-                            Wanted{"bizonylatszoveg_fej", "fej_kod"}}) {
-        const QString names = conn.execute(QString::fromLatin1(kIndexesOn),
-                                           {QString::fromLatin1(w.table), QString::fromLatin1(w.column)})
-                                  .text(0, 0);
-        present += names.isEmpty() ? 0 : 1;
-        std::printf("  %s (%s): %s\n", w.table, w.column, names.isEmpty() ? "none" : qPrintable(names));
-    }
-    std::printf("optional indexes: %s\n", present == 3 ? "present" : present == 0 ? "absent" : "partly present");
-    std::printf("period %s; program's stock statement: %s\n", qPrintable(period.fileNamePart()),
-                program.stockIsReference() ? "the reference text (before any rewrite)"
-                                           : "rewritten (psql keeps the reference text)");
-    const QString script = program.psqlScript();
-    std::printf("resident memory before the runs: %ld KiB\n", bench::residentKiB());
-    std::fflush(stdout);
-
-    std::vector<RunResult> ours, theirs;
-    for (int round = 0; round <= rounds; ++round) {
-        const RunResult a = program.run();
-        const RunResult b = runPsqlSide(db, script, conn);
-        std::printf("%s: program %s s (peak %ld KiB), psql %s s\n",
-                    round == 0 ? "warm-up" : qPrintable(QStringLiteral("round %1").arg(round)),
-                    qPrintable(msText(a.totalMs)), a.peakKiB, qPrintable(msText(b.totalMs)));
-        std::fflush(stdout);
-        if (round == 0)
-            continue; // caches filled; not counted
-        ours.push_back(a);
-        theirs.push_back(b);
-    }
-
-    std::printf("\nseconds: median (min-max) of %d rounds\n", rounds);
-    std::printf("  %-22s %26s   %26s   %s\n", "step", "program", "psql", "ratio");
-    for (int s = 0; s < StepCount; ++s) {
-        std::vector<std::optional<double>> a, b;
-        for (const RunResult& r : ours)
-            a.push_back(r.stepMs[size_t(s)]);
-        for (const RunResult& r : theirs)
-            b.push_back(r.stepMs[size_t(s)]);
-        printStep(kStepNames[s], a, b);
-    }
-    std::vector<std::optional<double>> a, b;
-    for (const RunResult& r : ours)
-        a.push_back(r.totalMs);
-    for (const RunResult& r : theirs)
-        b.push_back(r.totalMs);
-    printStep("whole run", a, b);
-    std::printf("  (psql's reconnect: process start, connection and client work around the statements;\n"
-                "   the program's rebuild includes the DELETE, the rows written and the commit)\n");
-
-    std::vector<double> totalA, totalB, peaks;
-    for (const RunResult& r : ours) {
-        totalA.push_back(r.totalMs);
-        if (r.peakKiB >= 0)
-            peaks.push_back(double(r.peakKiB));
-    }
-    for (const RunResult& r : theirs)
-        totalB.push_back(r.totalMs);
-    const Spread sa = bench::spread(totalA), sb = bench::spread(totalB);
-    const double ratio = sa.median / sb.median;
-    std::printf("\nwhole run: program %s s, psql %s s (medians), ratio program / psql %.2f (target at most 0.60)%s\n",
-                qPrintable(msText(sa.median)), qPrintable(msText(sb.median)), ratio,
-                ratio <= 0.6 ? "" : "  OVER TARGET");
-    if (peaks.empty()) {
-        std::printf("peak resident memory of the bench process (the peak could not be reset per run): %ld KiB\n",
-                    bench::peakResidentKiB());
-    } else {
-        const Spread p = bench::spread(peaks);
-        std::printf("peak resident memory during the program's run: median %.0f KiB, max %.0f KiB\n", p.median, p.max);
-    }
-
-    // Both sides did the same work: the same table and the same row counts.
     bool same = true;
     for (size_t i = 0; i < ours.size(); ++i) {
         if (ours[i].table != theirs[i].table) {
@@ -510,6 +385,102 @@ int runBench(int rounds, bool scriptOnly)
                 same = false;
             }
     }
+    return same;
+}
+
+int runBench(int rounds, int answerMs, bool scriptOnly)
+{
+    // Hungarian regional settings: the demo's minimum stocks use a decimal comma.
+    platform::regional::setDecimalSeparator(QChar(u','));
+    const BenchDatabase db = BenchDatabase::fromEnvironment();
+    const Period period = bench::benchPeriod(QDate::currentDate().addMonths(-1));
+    ProgramSide program(db, period, answerMs);
+    TZConnection& conn = program.connection();
+    if (scriptOnly) {
+        std::printf("%s", program.psqlScript().toUtf8().constData());
+        return 0;
+    }
+
+    bench::printDatabaseFacts(conn);
+    std::printf("period %s; program's stock statement: %s\n", qPrintable(period.fileNamePart()),
+                program.stockIsReference() ? "the reference text (before any rewrite)"
+                                           : "rewritten (psql keeps the reference text)");
+    if (answerMs > 0)
+        std::printf("the clerk answers the question after %d ms; the program's figures leave that time out\n",
+                    answerMs);
+    else
+        std::printf("the clerk answers the question at once\n");
+    const QString script = program.psqlScript();
+    std::printf("resident memory before the runs: %ld KiB\n", bench::residentKiB());
+    std::fflush(stdout);
+
+    std::vector<RunResult> ours, theirs;
+    for (int round = 0; round <= rounds; ++round) {
+        // Which side goes first alternates: neither gets the caches warmed by
+        // the other every time.
+        const bool programFirst = round % 2 == 0;
+        RunResult a, b;
+        if (programFirst) {
+            a = program.run();
+            b = runPsqlSide(db, script, conn);
+        } else {
+            b = runPsqlSide(db, script, conn);
+            a = program.run();
+        }
+        std::printf("%s (%s first): program %s s (peak %ld KiB), psql %s s\n",
+                    round == 0 ? "warm-up" : qPrintable(QStringLiteral("round %1").arg(round)),
+                    programFirst ? "program" : "psql", qPrintable(msText(a.totalMs)), a.peakKiB,
+                    qPrintable(msText(b.totalMs)));
+        std::fflush(stdout);
+        if (round == 0)
+            continue; // caches filled; not counted
+        ours.push_back(a);
+        theirs.push_back(b);
+    }
+
+    std::printf("\n");
+    bench::printComparisonHeader(rounds, "psql");
+    auto column = [](const std::vector<RunResult>& side, auto value) {
+        std::vector<double> v;
+        for (const RunResult& r : side)
+            if (const std::optional<double> x = value(r))
+                v.push_back(*x);
+        return v;
+    };
+    for (int s = 0; s < StepCount; ++s) {
+        if (s == Question && answerMs == 0)
+            continue;
+        const auto step = [s](const RunResult& r) { return r.stepMs[size_t(s)]; };
+        bench::printComparisonRow(kStepNames[s], column(ours, step), column(theirs, step));
+    }
+    const auto total = [](const RunResult& r) { return std::optional<double>(r.totalMs); };
+    bench::printComparisonRow("whole run", column(ours, total), column(theirs, total));
+    std::printf("  (psql's reconnect: process start, connection and client work around the statements;\n"
+                "   the rebuild: the DELETE, the stock statement, the rows written and the commit%s)\n",
+                answerMs > 0 ? ";\n   the program's whole run and rebuild leave out the question on screen" : "");
+
+    std::vector<double> totalA, totalB, peaks;
+    for (const RunResult& r : ours) {
+        totalA.push_back(r.totalMs);
+        if (r.peakKiB >= 0)
+            peaks.push_back(double(r.peakKiB));
+    }
+    for (const RunResult& r : theirs)
+        totalB.push_back(r.totalMs);
+    const Spread sa = bench::spread(totalA), sb = bench::spread(totalB);
+    std::printf("\nwhole run: program %s s, psql %s s (medians), ratio program / psql %.2f\n",
+                qPrintable(msText(sa.median)), qPrintable(msText(sb.median)), sa.median / sb.median);
+    std::printf("  targets: at most 0.60 with the answer at once; with the answer after 2 s at most 0.40 at\n"
+                "  2M movement lines and 0.50 at 8M (the program's own time)\n");
+    if (peaks.empty()) {
+        std::printf("peak resident memory of the bench process (the peak could not be reset per run): %ld KiB\n",
+                    bench::peakResidentKiB());
+    } else {
+        const Spread p = bench::spread(peaks);
+        std::printf("peak resident memory during the program's run: median %.0f KiB, max %.0f KiB\n", p.median, p.max);
+    }
+
+    const bool same = sameWork(ours, theirs);
     if (!ours.empty()) {
         std::printf("rows:");
         for (const auto& [list, count] : ours.back().rows)
@@ -528,17 +499,10 @@ int runBench(int rounds, bool scriptOnly)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::quietOffscreenRaise();
-    QApplication app(argc, argv);
-    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const bool scriptOnly = first == QLatin1String("--script");
-    const int rounds = argc > 1 && !scriptOnly ? std::max(1, first.toInt()) : 5;
-    try {
-        return runBench(rounds, scriptOnly);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "collection_bench: %s\n", e.message().toLocal8Bit().constData());
-        return 1;
-    }
+    return bench::runBenchmark(argc, argv, "collection_bench", [](QStringList arguments) {
+        const int answerMs = bench::takeOption(arguments, QStringLiteral("answer-ms"), 0);
+        const bool scriptOnly = arguments.value(0) == QLatin1String("--script");
+        const int rounds = !arguments.isEmpty() && !scriptOnly ? std::max(1, arguments.front().toInt()) : 5;
+        return runBench(rounds, answerMs, scriptOnly);
+    });
 }

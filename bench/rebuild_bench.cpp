@@ -14,6 +14,7 @@
 // It overwrites the database's working table.
 
 #include "app/ProgressForm.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchDatabase.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
@@ -23,7 +24,7 @@
 #include "db/ZDataset.h"
 #include "platform/RegionalSettings.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -33,19 +34,6 @@
 #include <vector>
 
 namespace {
-
-// The same conversions the run makes on the client: texts cut to the
-// working table's widths, the minimum stock read with a decimal comma.
-const char* const kServerInsert =
-    "INSERT INTO _quelmar_inventory (do_id, dopos_id, do_co, sku, ean, qty, uom, rep_date,"
-    " _min_keszlet, _qty, _nev, _sor2)"
-    " SELECT left(s.do_id, 20), left(s.dopos_id, 20), left(s.do_co, 20), left(s.sku, 100), left(s.ean, 20),"
-    " s.qty, left(s.uom, 20), left(s.rep_date, 20),"
-    " CASE WHEN btrim(s._min_keszlet, ' ') ~ '^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$'"
-    "      THEN replace(btrim(s._min_keszlet, ' '), ',', '.')::float8 ELSE 0 END,"
-    " coalesce(s.qty, 0), left(s._nev, 200), left(s._sor2, 100)"
-    " FROM (%1) s";
-
 
 int runBench(int rounds)
 {
@@ -76,7 +64,7 @@ int runBench(int rounds)
 
     // The stock statement with its parameters, for the server-side variant.
     reports::bindStockPeriod(stock, period);
-    const QString serverInsert = QString::fromLatin1(kServerInsert).arg(stock.Params().positionalText());
+    const QString serverInsert = bench::workingTableInsert(stock.Params().positionalText());
     const QList<QVariant> serverParams = stock.Params().values();
 
     out << "period " << period.fileNamePart() << ", database " << conn.settings().database << "\n";
@@ -127,15 +115,7 @@ int runBench(int rounds)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::quietOffscreenRaise();
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    try {
-        return runBench(rounds);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "rebuild_bench: %s\n", e.message().toLocal8Bit().constData());
-        return 1;
-    }
+    return bench::runBenchmark(argc, argv, "rebuild_bench", [](const QStringList& arguments) {
+        return runBench(arguments.isEmpty() ? 3 : std::max(1, arguments.front().toInt()));
+    });
 }

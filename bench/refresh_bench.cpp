@@ -36,6 +36,7 @@
 // The target: a refresh at most 1.2 times libpq; printed with and without the
 // grid.
 
+#include "bench/BenchApp.h"
 #include "bench/BenchDatabase.h"
 #include "collect/ReportQueries.h"
 #include "db/Connection.h"
@@ -390,15 +391,9 @@ int run(int repetitions, int rows)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRows;
-    try {
+    return bench::runBenchmark(argc, argv, "refresh_bench", [](const QStringList& arguments) {
+        const int repetitions = arguments.size() > 0 ? std::max(1, arguments[0].toInt()) : 15;
+        const int rows = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : kDefaultRows;
         return run(repetitions, rows);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "refresh_bench: %s\n", e.message().toUtf8().constData());
-        return 1;
-    }
+    });
 }

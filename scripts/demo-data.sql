@@ -8,12 +8,22 @@
 --
 --   psql -v ON_ERROR_STOP=1 -d DB -f scripts/demo-data.sql
 --   psql -v ON_ERROR_STOP=1 -v items=20000 -v months=24 -v lines_per_month=40000 -d DB -f scripts/demo-data.sql
+--   psql -v ON_ERROR_STOP=1 -v number_type='double precision' -d DB -f scripts/demo-data.sql
 --
 -- Size parameters (psql variables):
 --   items            items of the reported kind (fajta1 = 18)       default 400
 --   other_items      items of other kinds beside them               default items / 5, at least 20
 --   months           months of history, the current one included    default 24
 --   lines_per_month  sales invoice lines in a full month            default 600
+--
+-- Column types (psql variable):
+--   number_type      the type of the movement lines' quantity and net amount
+--                    (raktar_mozgas.mennyiseg, .netto_osszeg_huf): numeric or
+--                    double precision, as an ERP may store either; default
+--                    numeric. The generator sets both columns to it, whatever
+--                    the schema file gave them; the data is the same either
+--                    way (every quantity is a multiple of 0.5, every amount
+--                    whole).
 --
 -- Shape of the data:
 --   * units db/pcs, karton/box, kg/kg, l/l; item kinds 0..30; VAT keys
@@ -54,6 +64,10 @@
 \else
 \set lines_per_month 600
 \endif
+\if :{?number_type}
+\else
+\set number_type numeric
+\endif
 
 SET client_min_messages = warning;
 SET temp_buffers = '512MB';
@@ -71,8 +85,14 @@ SELECT :items < 1 OR :months < 1 OR :lines_per_month < 0 OR :other_items < 0 AS 
 \if :bad_size
 DO $$ BEGIN RAISE EXCEPTION 'demo-data: items and months must be at least 1, lines_per_month and other_items at least 0'; END $$;
 \endif
+-- The type goes into the statements as written, so only the two known ones pass.
+SELECT :'number_type' NOT IN ('numeric', 'double precision') AS bad_type \gset
+\if :bad_type
+\echo demo-data: number_type must be numeric or double precision, not :'number_type'
+DO $$ BEGIN RAISE EXCEPTION 'demo-data: unknown number_type'; END $$;
+\endif
 
-\echo demo-data: generating items=:items other_items=:other_items months=:months lines_per_month=:lines_per_month
+\echo demo-data: generating items=:items other_items=:other_items months=:months lines_per_month=:lines_per_month number_type=:number_type
 
 BEGIN;
 
@@ -90,6 +110,10 @@ END $$;
 TRUNCATE raktar_mozgas, raktar_mozgas_fej, bizonylatszoveg_fej, tetel_raktar, tetel, partner,
          mennyisegi_egyseg, tetel_fajtak, afa_kulcs,
          _quelmar_inventory, _quelmar_customer_indirekt RESTART IDENTITY;
+
+-- Quantities and amounts in the asked type (the table is empty: nothing to convert).
+ALTER TABLE raktar_mozgas ALTER COLUMN mennyiseg TYPE :number_type,
+                          ALTER COLUMN netto_osszeg_huf TYPE :number_type;
 
 SELECT setseed(0.2023) AS seeded \gset
 

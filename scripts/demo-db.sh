@@ -15,6 +15,9 @@
 #                        reported items, at least 20)
 #   QUELMAR_DEMO_MONTHS  months of history       (default 24)
 #   QUELMAR_DEMO_LINES   sales lines per month   (default 600)
+#   QUELMAR_DEMO_NUMBER_TYPE  type of the movement lines' quantity and net
+#                        amount: "numeric" (default) or "double precision";
+#                        an ERP may store either
 #   QUELMAR_DEMO_INDEXES 1: also load sql/quelmar_optional_indexes.sql (the
 #                        optional indexes an ERP administrator may add), on
 #                        "start" into a reused database too; anything else
@@ -37,6 +40,7 @@ DEMO_MONTHS="${QUELMAR_DEMO_MONTHS:-24}"
 DEMO_LINES="${QUELMAR_DEMO_LINES:-600}"
 DEMO_OTHER_ITEMS="${QUELMAR_DEMO_OTHER_ITEMS:-}"
 DEMO_INDEXES="${QUELMAR_DEMO_INDEXES:-0}"
+DEMO_NUMBER_TYPE="${QUELMAR_DEMO_NUMBER_TYPE:-numeric}"
 PG_PASSWORD="${QUELMAR_PG_PASSWORD:-quelmar-test}"
 DB=tavolix_demo
 MARKER="$DEMO_DIR/$DB.loaded"
@@ -55,6 +59,10 @@ for v in DEMO_PORT DEMO_ITEMS DEMO_MONTHS DEMO_LINES; do
     case "${!v}" in ''|*[!0-9]*) die "QUELMAR_$v must be a whole number: '${!v}'" ;; esac
 done
 case "$DEMO_OTHER_ITEMS" in *[!0-9]*) die "QUELMAR_DEMO_OTHER_ITEMS must be a whole number: '$DEMO_OTHER_ITEMS'" ;; esac
+case "$DEMO_NUMBER_TYPE" in
+    numeric|'double precision') ;;
+    *) die "QUELMAR_DEMO_NUMBER_TYPE must be numeric or double precision: '$DEMO_NUMBER_TYPE'" ;;
+esac
 
 # shellcheck source=scripts/pg-common.sh
 . "$HERE/pg-common.sh"
@@ -77,7 +85,7 @@ load_db() {
     rm -f "$MARKER"
     local other=()
     [ -n "$DEMO_OTHER_ITEMS" ] && other=(-v other_items="$DEMO_OTHER_ITEMS")
-    say "creating database $DB (items=$DEMO_ITEMS${DEMO_OTHER_ITEMS:+ other_items=$DEMO_OTHER_ITEMS} months=$DEMO_MONTHS lines_per_month=$DEMO_LINES)"
+    say "creating database $DB (items=$DEMO_ITEMS${DEMO_OTHER_ITEMS:+ other_items=$DEMO_OTHER_ITEMS} months=$DEMO_MONTHS lines_per_month=$DEMO_LINES number_type=$DEMO_NUMBER_TYPE)"
     "${PSQL[@]}" -d postgres <<EOF
 SET client_min_messages = warning;
 DROP DATABASE IF EXISTS $DB WITH (FORCE);
@@ -86,10 +94,11 @@ EOF
     t0=$(date +%s%N)
     "${PSQL[@]}" -d "$DB" -f "$ROOT/tests/sql/erp_schema.sql" -f "$ROOT/sql/quelmar_extension_tables.sql"
     "${PSQL[@]}" -d "$DB" -v items="$DEMO_ITEMS" "${other[@]}" -v months="$DEMO_MONTHS" \
-        -v lines_per_month="$DEMO_LINES" -f "$ROOT/scripts/demo-data.sql"
+        -v lines_per_month="$DEMO_LINES" -v number_type="$DEMO_NUMBER_TYPE" -f "$ROOT/scripts/demo-data.sql"
     t1=$(date +%s%N)
-    printf 'generated=%s items=%s other_items=%s months=%s lines_per_month=%s\n' \
-        "$(date +%F)" "$DEMO_ITEMS" "${DEMO_OTHER_ITEMS:-default}" "$DEMO_MONTHS" "$DEMO_LINES" >"$MARKER"
+    printf 'generated=%s items=%s other_items=%s months=%s lines_per_month=%s number_type=%s\n' \
+        "$(date +%F)" "$DEMO_ITEMS" "${DEMO_OTHER_ITEMS:-default}" "$DEMO_MONTHS" "$DEMO_LINES" \
+        "${DEMO_NUMBER_TYPE// /_}" >"$MARKER"
     say "database $DB filled in $(( (t1 - t0) / 1000000000 )).$(printf '%03d' $(( (t1 - t0) / 1000000 % 1000 ))) s"
 }
 
@@ -106,6 +115,13 @@ optional_indexes_present() {
               'quelmar_raktar_mozgas_fej_kelte_idx', 'quelmar_bizonylatszoveg_fej_fej_kod_idx')"
 }
 
+# The types the movement lines' quantity and amount have in the database.
+number_types() {
+    "${PSQL[@]}" -d "$DB" -Atc "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY column_name)
+        FROM information_schema.columns WHERE table_schema = current_schema()
+        AND table_name = 'raktar_mozgas' AND column_name IN ('mennyiseg', 'netto_osszeg_huf')"
+}
+
 print_facts() {
     local generated=""
     [ -f "$MARKER" ] && generated="$(sed -n 's/^generated=\([^ ]*\).*/\1/p' "$MARKER")"
@@ -113,7 +129,8 @@ print_facts() {
 demo-db: demo database ready${generated:+ (data generated on $generated; scripts/demo-db.sh reset refreshes the dates)}
   host      127.0.0.1
   port      $DEMO_PORT
-  database  $DB ($(optional_indexes_present) of the 3 optional indexes)
+  database  $DB ($(optional_indexes_present) of the 3 optional indexes; $(number_types);
+            $("${PSQL[@]}" -d "$DB" -Atc "SELECT pg_size_pretty(pg_database_size(current_database()))"))
   user      quelmar
   password  $PG_PASSWORD
   psql:     PGPASSWORD='$PG_PASSWORD' psql -h 127.0.0.1 -p $DEMO_PORT -U quelmar -d $DB
