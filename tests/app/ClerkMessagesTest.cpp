@@ -2,6 +2,7 @@
 // message itself for every other error.
 
 #include "app/ClerkMessages.h"
+#include "collect/CollectionRun.h"
 #include "export/ExportLock.h"
 #include "export/InOutError.h"
 #include "export/ReportSet.h"
@@ -55,6 +56,66 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 1, QStringLiteral("UOM"), U'\n')); },
          QStringLiteral("A(z) a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
                         "kettétörné")},
+        {"a correction kept in the inventory list",
+         [] {
+             return clerkMessage(EZSQLException(QStringLiteral("server closed the connection unexpectedly"))
+                                     .markSessionLost()
+                                     .markRowKept(QStringLiteral("ZQuery4")));
+         },
+         QStringLiteral("server closed the connection unexpectedly\nA módosítás megmaradt: a sor szerkesztés alatt "
+                        "áll, és a következő mentéskor, frissítéskor vagy a fájlok létrehozásakor kerül az "
+                        "adatbázisba, amint a szerver újra elérhető (Esc: a módosítás elvetése).")},
+        {"a change kept in the customer list (the export does not save it)",
+         [] {
+             return clerkMessage(
+                 EZSQLException(QStringLiteral("no connection")).markSessionLost().markRowKept(QStringLiteral("ZQuery5")));
+         },
+         QStringLiteral("no connection\nA módosítás megmaradt: a sor szerkesztés alatt áll, és a következő mentéskor "
+                        "vagy frissítéskor kerül az adatbázisba, amint a szerver újra elérhető (Esc: a módosítás "
+                        "elvetése).")},
+        {"a statement past its limit",
+         [] {
+             return clerkMessage(EZSQLException(QStringLiteral("did not answer")).markSessionLost().markTimedOut(600));
+         },
+         QStringLiteral("Az adatbázis-szerver 600 másodpercen belül nem válaszolt, ezért a program megszakította az "
+                        "utasítást.")},
+        {"a connect past its limit reads as the client library says",
+         [] { return clerkMessage(EZSQLException(QStringLiteral("timeout expired")).markTimedOut()); },
+         QStringLiteral("timeout expired")},
+        {"the working table held by another writer",
+         [] {
+             return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("canceling statement due to lock timeout"),
+                                                               QStringLiteral("55P03")),
+                                                true));
+         },
+         QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program írja; a tábla változatlan maradt. "
+                        "Próbálja újra később.")},
+        {"a table the stock statement reads held by another program",
+         [] {
+             return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("canceling statement due to lock timeout"),
+                                                               QStringLiteral("55P03")),
+                                                false));
+         },
+         QStringLiteral("Egy tábla, amelyet a készlet lekérdezése olvas, most zárolva van (egy másik program írja); "
+                        "a készlet tábla változatlan maradt. Próbálja újra később.\ncanceling statement due to lock "
+                        "timeout")},
+        {"the session lost during the rebuild",
+         [] {
+             return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("terminating connection")).markSessionLost(),
+                                                false));
+         },
+         QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; a tábla változatlan "
+                        "maradt.")},
+        {"the rebuild's statement past its limit",
+         [] {
+             return clerkMessage(
+                 ERebuildFailed(EZSQLException(QStringLiteral("x")).markSessionLost().markTimedOut(30), false));
+         },
+         QStringLiteral("Az adatbázis-szerver 30 másodpercen belül nem válaszolt, ezért a program megszakította az "
+                        "utasítást. A készlet tábla változatlan maradt.")},
+        {"any other error of the rebuild",
+         [] { return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("column \"x\" does not exist")), false)); },
+         QStringLiteral("column \"x\" does not exist\nA készlet tábla változatlan maradt.")},
         {"any other error", [] { return clerkMessage(EDatabaseError(QStringLiteral("ZQuery1: x"))); },
          QStringLiteral("ZQuery1: x")},
     };
