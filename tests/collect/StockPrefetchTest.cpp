@@ -47,6 +47,17 @@ int stockStatementsRunning(TZConnection& watcher)
         .toInt();
 }
 
+// The same, once a cancelled statement has had a moment to end.
+int stockStatementsLeft(TZConnection& watcher)
+{
+    int left = stockStatementsRunning(watcher);
+    for (int i = 0; i < 50 && left > 0; ++i) {
+        ServerWait::pause(100);
+        left = stockStatementsRunning(watcher);
+    }
+    return left;
+}
+
 class StockPrefetchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -166,7 +177,7 @@ TEST_F(StockPrefetchTest, NoCancelsTheSecondSessionsStatement)
     };
     collect(true, false);
     EXPECT_EQ(runningDuringTheQuestion, 1) << "the statement ran while the question was on screen";
-    EXPECT_EQ(stockStatementsRunning(*watcher), 0) << "and was cancelled by the No";
+    EXPECT_EQ(stockStatementsLeft(*watcher), 0) << "and was cancelled by the No";
     holder->Rollback();
     EXPECT_EQ(fingerprint(), before);
 }
@@ -209,4 +220,36 @@ TEST_F(StockPrefetchTest, TheStatementSettingsStayInsideTheTransaction)
     }
     // and the settings the stock statement runs with, on either session
     EXPECT_NE(workMem, QLatin1String(collection::kStockWorkMem)) << "the test shows a change";
+}
+
+// The stock statement waits for a lock another program holds on a table it
+// reads, past the connection's statement limit: the statement is cancelled
+// on the server (on the second session or the run's own), the rebuild fails
+// with that fact, and the working table is as it was.
+TEST_F(StockPrefetchTest, AStockStatementPastTheLimitLeavesTheWorkingTableAsItWas)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString before = fingerprint();
+    ConnectionSettings quick = settings;
+    quick.queryTimeout = 1;
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch);
+        useSettings(quick);
+        auto holder = session();
+        auto watcher = session();
+        holder->StartTransaction();
+        holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+        try {
+            collect(prefetch);
+            ADD_FAILURE() << "no error";
+        } catch (const ERebuildFailed& e) {
+            EXPECT_TRUE(e.timedOut()) << e.what();
+            EXPECT_EQ(e.timeoutSeconds(), 1);
+            EXPECT_FALSE(e.workingTableLocked());
+        }
+        EXPECT_EQ(stockStatementsLeft(*watcher), 0) << "cancelled on the server";
+        holder->Rollback();
+        EXPECT_EQ(fingerprint(), before);
+    }
 }
