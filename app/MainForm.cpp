@@ -315,7 +315,7 @@ void TForm1::buildLists()
     RxDBGrid3->setEditorCharFilter(QStringLiteral("qty"), [](QChar c) {
         return qtyEditorAccepts(c, platform::regional::decimalSeparator());
     });
-    RxDBGrid3->getBtnParams = [this](TField* f, QFont& font, QColor& bg, SortMarker& m, bool down) {
+    RxDBGrid3->getBtnParams = [this](TField* f, QFont& font, QColor& bg, TSortMarker& m, bool down) {
         RxDBGrid3GetBtnParams(f, font, bg, m, down);
     };
     RxDBGrid3->drawDataCell = [this](TDBGrid&, QPainter&, const QRect& r, TField* f, CellState s, CellStyle& st) {
@@ -465,15 +465,13 @@ void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
     Frissit();
 }
 
-void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, SortMarker& marker, bool)
+void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, TSortMarker& marker, bool)
 {
     if (!field)
         return;
-    switch (FSort.markerFor(field->FieldName())) {
-    case smDown: marker = SortMarker::Down; break;
-    case smUp: marker = SortMarker::Up; break;
-    case smNone: break; // not the sort column: the marker stays as the grid passed it
-    }
+    // Not the sort column: the marker stays as the grid passed it.
+    if (const TSortMarker m = FSort.markerFor(field->FieldName()); m != smNone)
+        marker = m;
 }
 
 void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellStyle& style)

@@ -36,7 +36,6 @@ class TZQuery;
 class Exception;
 struct CellState;
 struct CellStyle;
-enum class SortMarker;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -86,7 +85,7 @@ public:
     void Frissit();
     bool ReadIniFile();
     void RxDBGrid3TitleBtnClick(int column, TField* field);
-    void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, SortMarker& marker, bool isDown);
+    void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, TSortMarker& marker, bool isDown);
     void RxDBGrid3DrawDataCell(const QRect& rect, TField* field, CellState state, CellStyle& style);
     // Enter: never reaches a control; refreshes in the filter box, else moves
     // the focus as Tab (Shift+Enter as Shift+Tab). True when handled. A held

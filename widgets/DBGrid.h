@@ -28,6 +28,7 @@
 
 #include "db/DataSource.h"
 #include "widgets/DBGridModel.h"
+#include "widgets/SortMarker.h"
 
 #include <QColor>
 #include <QFont>
@@ -39,8 +40,6 @@
 
 class Exception;
 class QLineEdit;
-
-enum class SortMarker { None, Down, Up };
 
 // How a data cell is drawn: gdSelected is the current cell, gdFocused the
 // current cell while the grid has the keyboard focus.
@@ -131,7 +130,7 @@ public:
     std::function<void(const Exception&)> onError;   // default: critical box
     std::function<bool(const QString&)> confirm;     // default: OK/Cancel box
     std::function<void(TField* field, QFont& font, QColor& background,
-                       SortMarker& marker, bool isDown)> getBtnParams;
+                       TSortMarker& marker, bool isDown)> getBtnParams;
     std::function<void(TDBGrid& grid, QPainter& painter, const QRect& rect,
                        TField* field, CellState state, CellStyle& style)> drawDataCell;
 

@@ -22,7 +22,7 @@ public:
     static constexpr int kMarkerMargin = 4;
     // Where the marker of a title drawn in rect goes.
     static QRect markerRect(const QRect& rect);
-    static void drawSortMarker(QPainter& painter, const QRect& markerRect, SortMarker marker);
+    static void drawSortMarker(QPainter& painter, const QRect& markerRect, TSortMarker marker);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -443,14 +443,14 @@ TEST_F(GridTest, SortMarkerIsAskedPerTitleAndDrawnAtItsRightEnd)
 {
     grid->setTitleButtons(true);
     QStringList asked;
-    grid->getBtnParams = [&](TField* field, QFont&, QColor&, SortMarker& marker, bool isDown) {
-        EXPECT_EQ(marker, SortMarker::None);
+    grid->getBtnParams = [&](TField* field, QFont&, QColor&, TSortMarker& marker, bool isDown) {
+        EXPECT_EQ(marker, smNone);
         EXPECT_FALSE(isDown);
         asked << field->FieldName();
         if (field->FieldName() == QLatin1String("qty"))
-            marker = SortMarker::Down;
+            marker = smDown;
         if (field->FieldName() == QLatin1String("note"))
-            marker = SortMarker::Up;
+            marker = smUp;
     };
     ds->Open();
     showAndFocus(grid);
