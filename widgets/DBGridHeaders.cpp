@@ -158,7 +158,7 @@ void DBGridTitleHeader::mouseReleaseEvent(QMouseEvent* event)
     }
     QHeaderView::mouseReleaseEvent(event);
     if (hit)
-        grid_->titleClicked(section);
+        emit titleClicked(section);
 }
 
 void DBGridTitleHeader::mouseDoubleClickEvent(QMouseEvent* event)
