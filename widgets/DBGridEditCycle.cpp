@@ -143,8 +143,11 @@ bool DBGridEditCycle::leave()
     return true;
 }
 
-void DBGridEditCycle::cancelRow()
+bool DBGridEditCycle::isPending() const { return editor() || isPendingState(dataSet()); }
+
+void DBGridEditCycle::drop()
 {
+    discard();
     TDataSet* ds = dataSet();
     if (!isPendingState(ds))
         return;
@@ -242,7 +245,7 @@ bool DBGridEditCycle::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape:
-            discard();
+            drop();
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -13,8 +13,9 @@
 //              field refuses keeps the editor open and focused.
 //   leave row  a change of the current row first moves the dataset, which
 //              posts the row; a refused post stops the change.
-//   Esc        in the editor closes it without taking its text; without an
-//              editor it cancels the row.
+//   drop       Esc, wherever the grid's focus is (any cell, editor open or
+//              not): the editor closes without taking its text and the row's
+//              pending change is cancelled.
 //
 // Errors go to the grid's onError hook (or the fallback box). While one is
 // being reported, the focus moving to the box does not count as the user
@@ -62,8 +63,10 @@ public:
     bool commit();
     // Closes the editor without taking its text.
     void discard();
-    // Esc without an editor: cancels a row in edit or insert.
-    void cancelRow();
+    // Whether Esc has anything to drop: an open editor or a row in edit or insert.
+    bool isPending() const;
+    // Esc: discards the editor and cancels the row's pending change.
+    void drop();
 
     // Asked before the current cell changes to `to`: takes the editor's text
     // over, then moves the dataset to the new row, which posts the old one.

@@ -40,8 +40,10 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (ds->State() == dsEdit || ds->State() == dsInsert) {
-            editCycle_.cancelRow();
+        // Wherever the current cell is, and also when an editor is open
+        // while the grid itself has the keyboard.
+        if (editCycle_.isPending()) {
+            editCycle_.drop();
             return;
         }
         event->ignore();

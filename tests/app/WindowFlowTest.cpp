@@ -135,6 +135,36 @@ TEST_F(WindowFlowTest, EnterInTheFilterBoxReopensTheListWithTheTypedFilter)
     EXPECT_EQ(form->ZQuery4->RecordCount(), all);
 }
 
+// A correction the database refuses (another run rebuilt the working table
+// meanwhile, so its row has another key) is dropped by one Esc, and nothing
+// is blocked afterwards.
+TEST_F(WindowFlowTest, OneEscDropsACorrectionTheDatabaseRefuses)
+{
+    open();
+    collect(2025, 3);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString sku = typeCorrection(QStringLiteral("333"));
+    const double before = storedQty(sku);
+    TestDatabase::shared().exec(
+        QStringLiteral("UPDATE _quelmar_inventory SET kod = kod + 1000000 WHERE sku = '%1'").arg(sku));
+    boxes.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(boxes.size(), 1u) << "the post was refused";
+    ASSERT_EQ(form->ZQuery4->State(), dsEdit);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(form->ZQuery4->State(), dsBrowse);
+    EXPECT_FALSE(form->RxDBGrid3->isEditorOpen());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->RxDBGrid3));
+    // The refresh goes through and finds the row under its new key.
+    QTest::keyClick(form->RxDBGrid3, Qt::Key_Return);
+    QTest::keyClick(form->Edit_kereses, Qt::Key_Return);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(form->ZQuery4->Active());
+    EXPECT_DOUBLE_EQ(storedQty(sku), before);
+}
+
 TEST_F(WindowFlowTest, TheInventoryGridOffersNoNewRows)
 {
     open();
