@@ -91,7 +91,7 @@ static void installBusyCursor()
 }
 
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
-    : QWidget(parent), deployment_(deployment)
+    : QWidget(parent), deployment_(deployment), dialogPresenter_(new DialogPresenter(this))
 {
     initResources();
     installBusyCursor();

@@ -1,7 +1,8 @@
 #pragma once
 // TForm1, the program's one window: the period boxes and the collect button on
 // the banner, four tabs of lists, the log box and the export button. It owns
-// the connection, the five lists, their data sources and grids.
+// the connection, the five lists, their data sources and grids, and the
+// presenter that shows its message boxes.
 //
 // The handlers stay thin: each calls the folder that holds its logic
 // (collect/, review/, export/) and shows an escaping error in the standard
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class DialogPresenter;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -98,6 +100,8 @@ public:
     // (error shown, row kept in edit) when it cannot be saved.
     bool postPendingInventory();
     bool collecting() const { return collecting_; }
+    // Shows every box of the window and of the widgets in it; tests answer it.
+    DialogPresenter& dialogPresenter() const { return *dialogPresenter_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,6 +121,7 @@ private:
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;
+    DialogPresenter* dialogPresenter_; // a child of the window
     bool shown_ = false;
     bool collecting_ = false;
 };
