@@ -12,7 +12,6 @@
 #include "platform/RegionalSettings.h"
 #include "platform/SpecialFolders.h"
 #include "review/InventoryCues.h"
-#include "review/InventoryRefresh.h"
 #include "review/InventoryStatement.h"
 #include "review/QtyEditorFilter.h"
 #include "widgets/DBGrid.h"
@@ -450,11 +449,14 @@ void TForm1::savePendingInventory()
         ZQuery4->CheckBrowseMode();
 }
 
+// Posts a pending correction first (a refused post raises and leaves the list
+// open, the row in edit), then reopens the list with the filter and order in
+// force and returns to the row with the same kod, or to the first row.
 void TForm1::Frissit()
 {
     if (collecting_)
         return;
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
 }
 
 void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
