@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
 # The test command: installs, builds, starts a throwaway PostgreSQL server,
 # runs every test against it and stops it again, also when tests fail.
+#
+#   scripts/run-tests.sh              the plain build in build/
+#   scripts/run-tests.sh --sanitize   the program and the tests built with
+#                                     AddressSanitizer and UndefinedBehavior-
+#                                     Sanitizer in build-sanitize/ (no
+#                                     benchmarks); any finding fails its test
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+sanitize=0
+case "${1:-}" in
+  "") ;;
+  --sanitize) sanitize=1 ;;
+  *) echo "usage: scripts/run-tests.sh [--sanitize]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh
-scripts/build.sh
+if ((sanitize)); then
+  build_dir=build-sanitize
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUELMAR_SANITIZE=ON -DQUELMAR_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$build_dir" --parallel "$(nproc)"
+  # A finding ends the process with its report on stderr and a non-zero
+  # exit code, so ctest counts the test as failed. Leaks are checked at every
+  # exit, and nothing is suppressed.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+else
+  build_dir=build
+  scripts/build.sh
+fi
 
 port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
 dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)"
@@ -13,5 +40,5 @@ trap cleanup EXIT
 eval "$(scripts/test-db.sh start "$dir" "$port" | grep '^export ')"
 
 status=0
-ctest --test-dir build --output-on-failure --timeout 600 -j1 || status=$?
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 || status=$?
 exit "$status"
