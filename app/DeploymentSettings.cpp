@@ -19,6 +19,14 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
                                    .arg(QDir::toNativeSeparators(path)));
     const platform::ProfileFile file(path);
     const QString section = QStringLiteral("Connection");
+    // Without these the connection would quietly fall back to the client
+    // library's own defaults (the local socket, the system user) and fail
+    // naming neither the file nor the key.
+    for (const char* key : {"Host", "Database", "User"}) {
+        if (!file.contains(section, QLatin1String(key)))
+            throw EDeploymentError(QStringLiteral("A(z) %1 fájl [%2] szakaszából hiányzik a(z) %3 kulcs")
+                                       .arg(QDir::toNativeSeparators(path), section, QLatin1String(key)));
+    }
     auto value = [&](const char* key, const QString& def = QString()) {
         return file.value(section, QString::fromLatin1(key), def);
     };
@@ -35,6 +43,9 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
     const int timeout = value("ConnectTimeout").trimmed().toInt(&ok);
     if (ok && timeout >= 0)
         s.connection.connectTimeout = timeout;
+    const int queryTimeout = value("QueryTimeout").trimmed().toInt(&ok);
+    if (ok && queryTimeout >= 0)
+        s.connection.queryTimeout = queryTimeout;
     s.defaultPassword = file.value(QStringLiteral("Settings"), QStringLiteral("DefaultPassword"), QString());
     return s;
 }

@@ -5,7 +5,8 @@
 //
 //   [Connection]  Host, Database, User, Password, LibraryLocation,
 //                 Port (default 65432), Protocol (default "postgresql-8"),
-//                 ConnectTimeout (seconds, default 10)
+//                 ConnectTimeout (seconds, default 10), QueryTimeout (seconds a
+//                 statement may wait for the server, default 600; 0: no limit)
 //   [Settings]    DefaultPassword
 
 #include "db/Connection.h"
@@ -13,7 +14,8 @@
 
 #include <QString>
 
-// The deployment file is missing (or no file is at its place).
+// The deployment file is missing (or no file is at its place), or lacks a key
+// the connection needs.
 class EDeploymentError : public Exception {
 public:
     using Exception::Exception;
@@ -29,7 +31,8 @@ struct DeploymentSettings {
 
     // The file named after the executable with ".ini", beside it.
     static QString filePath();
-    // Throws EDeploymentError, naming the path, when there is no file there,
+    // Throws EDeploymentError, naming the path, when there is no file there
+    // or it lacks Host, Database or User (naming the section and the key too),
     // and platform::ProfileReadError when it cannot be read.
     static DeploymentSettings read(const QString& path = filePath());
 };

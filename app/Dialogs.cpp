@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 
+#include "app/ClerkMessages.h"
 #include "db/Errors.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,11 @@ void dialogs::showError(QWidget* parent, const QString& message)
 
 void dialogs::showError(QWidget* parent, const Exception& e)
 {
-    showError(parent, e.message());
+    // The clerk stopped the wait to close the window: that is no error to
+    // report, the window closes next.
+    if (const auto* sql = dynamic_cast<const EZSQLException*>(&e); sql && sql->abandoned())
+        return;
+    showError(parent, clerkMessage(e));
 }
 
 bool dialogs::confirmOkCancel(QWidget* parent, const QString& question)

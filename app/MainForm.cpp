@@ -1,10 +1,12 @@
 #include "app/MainForm.h"
 
+#include "app/ClerkMessages.h"
+#include "app/CloseDuringWait.h"
 #include "app/Dialogs.h"
 #include "app/ProgressForm.h"
+#include "app/WaitCursor.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
-#include "db/BusyCursor.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/ZDataset.h"
@@ -22,16 +24,19 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -48,6 +53,20 @@ QFont tahoma(int pixelSize, bool bold = false)
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+// The banner's labels keep their stored size, which Tahoma's text fills. A
+// wider stand-in face (where Tahoma is not installed) is narrowed until the
+// text fits, so that the label neither grows past its place nor cuts its text.
+void narrowFontToFit(QLabel* label)
+{
+    QFont font = label->font();
+    for (int stretch = 99; stretch >= 50; --stretch) {
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width())
+            break;
+        font.setStretch(stretch);
+    }
+    label->setFont(font);
 }
 
 // The columns stored with a list's grid, as its catalogue entry gives them.
@@ -75,33 +94,21 @@ QList<TColumn> storedColumns(const reports::ReportList& list)
 // Resources of a static library must be registered by name, outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
-// The server check's hour-glass; "not busy" sets the default cursor, whatever
-// was showing before.
-static void installBusyCursor()
-{
-    busyCursor::setHook([](bool busy) {
-        if (busy) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            return;
-        }
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    });
-}
-
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     : QWidget(parent), deployment_(deployment), dialogPresenter_(new DialogPresenter(this))
 {
     initResources();
-    installBusyCursor();
     setObjectName(QStringLiteral("Form1"));
     buildWindow();
     buildLists();
+    auto* cursor = new WaitCursor(this);
+    cursor->follow(*ZConnection1);
+    new CloseDuringWait(this, [this] { return confirmStopWaiting(); });
     // Stored as connected: the connection opens while the window is created.
     ZConnection1->Connect();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() = default; // CollectionRun is complete here
 
 void TForm1::buildWindow()
 {
@@ -126,14 +133,11 @@ void TForm1::buildWindow()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(544, 93, 4, 13);
 
+    // Transparent: the banner shows around their text, drawn in the window's
+    // text colour.
     for (QLabel* l : {Label1, Label3}) {
-        // Sized to their text like the originals, so a wider fallback face
-        // than Tahoma does not cut them.
-        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
         l->setAttribute(Qt::WA_TranslucentBackground);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        narrowFontToFit(l);
     }
 
     SpeedButton1 = new QToolButton(this);
@@ -197,6 +201,7 @@ void TForm1::buildWindow()
     Edit_kereses->setObjectName(QStringLiteral("Edit_kereses"));
     Edit_kereses->setGeometry(2, 2, 631, 21);
     Edit_kereses->setFrame(false);
+    Edit_kereses->setMaxLength(std::numeric_limits<int>::max()); // no limit; Qt's default keeps 32,767
     TabSheet3->layout()->addWidget(Panel2);
     RxDBGrid3 = makeGrid(TabSheet3, "RxDBGrid3");
 
@@ -381,7 +386,7 @@ bool TForm1::ReadIniFile()
 
 void TForm1::SpeedButton1Click()
 {
-    if (collecting_)
+    if (run_)
         return; // a click delivered while a run pumps messages
     if (!postPendingInventory())
         return;
@@ -397,15 +402,19 @@ void TForm1::SpeedButton1Click()
         q.icon = QMessageBox::NoIcon;
         q.buttons = QMessageBox::Yes | QMessageBox::No;
         q.defaultButton = QMessageBox::Yes;
-        return dialogs::show(this, q) == QMessageBox::Yes;
+        const bool yes = dialogs::show(this, q) == QMessageBox::Yes;
+        // The area the box covered is painted again before the rebuild goes on.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return yes;
     };
     hooks.applyEditRule = [this] {
         DataSource3->setDataSet(ZQuery4);
         applyEditRule();
     };
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
-    CollectionRun run(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
-    run.run();
+    run_ = std::make_unique<CollectionRun>(*ZConnection1, *ZQuery1, *ZQuery2, *ZQuery3, *ZQuery4, *ZQuery5, hooks);
+    const auto finished = qScopeGuard([this] { run_.reset(); });
+    run_->run();
 }
 
 // The grid keeps a column's read-only flag by field name, so the rule holds
@@ -418,7 +427,6 @@ void TForm1::applyEditRule()
 
 void TForm1::setBusy(bool busy)
 {
-    collecting_ = busy;
     // The inventory grid lets go of its list while the run fills it row by
     // row: following every new row would cost a repaint per row.
     if (busy) {
@@ -454,14 +462,14 @@ void TForm1::savePendingInventory()
 // force and returns to the row with the same kod, or to the first row.
 void TForm1::Frissit()
 {
-    if (collecting_)
+    if (collecting())
         return;
     ZQuery4->ReopenKeepingRow();
 }
 
 void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
 {
-    if (!field || collecting_)
+    if (!field || collecting())
         return;
     FSort.titleClicked(field->FieldName());
     Frissit();
@@ -487,12 +495,14 @@ void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellS
 
 void TForm1::BitBtn1Click()
 {
-    if (collecting_)
+    if (collecting())
         return;
     ExportJob job;
     job.programDir = FProgramDir;
     job.period = FCollectedPeriod.value_or(period());
-    job.dataSets = {ZQuery1, ZQuery2, ZQuery4};
+    job.sellOut = ZQuery1;
+    job.indirect = ZQuery2;
+    job.inventory = ZQuery4;
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
     };
@@ -558,7 +568,19 @@ bool TForm1::confirmCloseWithoutSaving(const Exception& reason)
     q.title = QStringLiteral("Kilépés jóváhagyása");
     q.text = QStringLiteral("A módosított mennyiség nem menthető az adatbázisba:\n%1\n\n"
                             "Bezárjam az ablakot a módosítás mentése nélkül?")
-                 .arg(dialogs::withFinalPeriod(reason.message().section(QLatin1Char('\n'), 0, 0)));
+                 .arg(dialogs::withFinalPeriod(clerkMessage(reason).section(QLatin1Char('\n'), 0, 0)));
+    q.icon = QMessageBox::NoIcon;
+    q.buttons = QMessageBox::Yes | QMessageBox::No;
+    q.defaultButton = QMessageBox::No;
+    return dialogs::show(this, q) == QMessageBox::Yes;
+}
+
+bool TForm1::confirmStopWaiting()
+{
+    DialogRequest q;
+    q.title = QStringLiteral("Kilépés jóváhagyása");
+    q.text = QStringLiteral("A program az adatbázis-szerver válaszára vár.\n\n"
+                            "Megszakítsam a várakozást, és bezárjam az ablakot?");
     q.icon = QMessageBox::NoIcon;
     q.buttons = QMessageBox::Yes | QMessageBox::No;
     q.defaultButton = QMessageBox::No;

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DialogPresenter;
@@ -34,6 +35,7 @@ class TField;
 class TProgress_Form;
 class TSpinEdit;
 class TZConnection;
+class CollectionRun;
 class TZQuery;
 class Exception;
 struct CellState;
@@ -99,7 +101,8 @@ public:
     // Saves a quantity typed into the inventory grid but not yet posted. False
     // (error shown, row kept in edit) when it cannot be saved.
     bool postPendingInventory();
-    bool collecting() const { return collecting_; }
+    // A collection run is in progress (the window holds it).
+    bool collecting() const { return run_ != nullptr; }
     // Shows every box of the window and of the widgets in it; tests answer it.
     DialogPresenter& dialogPresenter() const { return *dialogPresenter_; }
 
@@ -118,10 +121,13 @@ private:
     void savePendingInventory();
     // Asked when closing while a correction cannot be saved; default No.
     bool confirmCloseWithoutSaving(const Exception& reason);
+    // Asked when the window is to close while the program has been waiting
+    // for the server for a while (CloseDuringWait); default No.
+    bool confirmStopWaiting();
     void setBusy(bool busy);
 
     DeploymentSettings deployment_;
     DialogPresenter* dialogPresenter_; // a child of the window
     bool shown_ = false;
-    bool collecting_ = false;
+    std::unique_ptr<CollectionRun> run_; // while a collection run is in progress
 };

@@ -1,5 +1,6 @@
 #include "app/ProgressForm.h"
 
+#include "app/EmptyRangeProgressBar.h"
 #include "collect/CollectionRun.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 #include <memory>
 
 TProgress_Form::TProgress_Form(QWidget* parent)
@@ -34,7 +35,7 @@ TProgress_Form::TProgress_Form(QWidget* parent)
     Panel1->setPalette(panelPalette);
     Panel1->setAutoFillBackground(true);
 
-    ProgressBar = new QProgressBar(Panel1);
+    ProgressBar = new EmptyRangeProgressBar(Panel1);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(16, 26, 297, 16);
     ProgressBar->setOrientation(Qt::Horizontal);
@@ -73,6 +74,18 @@ void TProgress_Form::DuckRepaint(int position)
     ProgressBar->setValue(position);
 }
 
+void TProgress_Form::paintNow()
+{
+    // The window system maps a new window in its own time: wait (briefly,
+    // handling no input) until it can be painted, then paint, so the text is
+    // on screen before the run sends its first statement.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+    repaint();
+}
+
 void TProgress_Form::setVisible(bool visible)
 {
     // Centred on the screen each time it appears, before the first frame.
@@ -88,10 +101,22 @@ void TProgress_Form::setVisible(bool visible)
 
 void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form)
 {
-    hooks.setProgressText = [&form](const QString& text) { form.Label_Fejresz->setText(text); };
-    hooks.duckInit = [&form](int max) { form.DuckInit(max); };
+    // A new step's text and bar are painted at once: the pump that follows
+    // may fall inside its interval, and a stock list without rows has no
+    // later pump before the window goes away.
+    hooks.setProgressText = [&form](const QString& text) {
+        form.Label_Fejresz->setText(text);
+        form.Label_Fejresz->repaint();
+    };
+    hooks.duckInit = [&form](int max) {
+        form.DuckInit(max);
+        form.ProgressBar->repaint();
+    };
     hooks.duckRepaint = [&form](int position) { form.DuckRepaint(position); };
-    hooks.showProgress = [&form] { form.show(); };
+    hooks.showProgress = [&form] {
+        form.show();
+        form.paintNow();
+    };
     hooks.hideProgress = [&form] { form.hide(); };
     // The run pumps after every row; a round of the message loop is a system
     // call, so rounds closer than kPumpIntervalMs are skipped: a hundred a

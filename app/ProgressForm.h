@@ -25,10 +25,15 @@ public:
     void DuckRepaint(int position);
 
     void setVisible(bool visible) override;
+    // Paints the window at once, once the window system shows it (waits for
+    // that at most kExposeWaitMs).
+    void paintNow();
+    static constexpr int kExposeWaitMs = 500;
 };
 
 // Points the collection run's progress hooks (text, bar, showing, hiding) at
 // this window, and gives it the message pump that keeps the window live: it
-// lets waiting messages through, at most once every kPumpIntervalMs.
+// lets waiting messages through, at most once every kPumpIntervalMs. A new
+// text or a new bar size is painted at once, whatever the pump does.
 inline constexpr qint64 kPumpIntervalMs = 10;
 void setProgressHooks(CollectionHooks& hooks, TProgress_Form& form);

@@ -2,6 +2,9 @@
 
 #include "app/Dialogs.h"
 #include "app/MainForm.h"
+#include "export/ReportFiles.h"
+#include "export/ReportSet.h"
+#include "platform/SpecialFolders.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,7 +25,11 @@ int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const DialogPresenter& startupBoxes)
 {
     try {
-        return std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
+        auto window = std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
+        // A set of report files that a killed export left half in place.
+        const QString exportFolder = reportFolder(platform::programDirWithSeparator());
+        dialogs::guarded(window.get(), [&] { recoverInterruptedExport(exportFolder); });
+        return window;
     } catch (const Exception& e) {
         reportStartupFailure(startupBoxes, e.className(), e.message());
     } catch (const std::exception& e) {

@@ -15,8 +15,10 @@ int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass
 
 // Reads the deployment file and creates the main window, which connects. On
 // any error shows the box above through startupBoxes and returns null; the
-// program then ends with exit code 1. The window owns the presenter of its
-// own boxes.
+// program then ends with exit code 1. Then undoes a set of report files that
+// a killed export left half in place (an error there is shown in the
+// window's standard box: the window exists by then and owns the presenter of
+// its boxes).
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const DialogPresenter& startupBoxes);
 // The same, showing the start-up box as a real box.
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile);

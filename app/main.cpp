@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/ProgressForm.h"
 #include "app/Startup.h"
+#include "app/Translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installQtTranslations(app);
     // The application's title is the executable's name.
     QApplication::setApplicationDisplayName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 

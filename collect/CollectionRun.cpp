@@ -2,15 +2,17 @@
 
 #include "collect/CopyData.h"
 #include "collect/ExecSql.h"
+#include "collect/StockPrefetch.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Errors.h"
 #include "platform/NumberText.h"
 #include "platform/RegionalSettings.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
-#include <set>
+#include <optional>
 
 namespace {
 
@@ -29,26 +31,12 @@ void reopen(TDataSet& ds)
     ds.Open();
 }
 
-// Connections with a run in progress. Keyed by connection, not by run object,
-// since the window may build a new run for every click.
-std::set<const TZConnection*>& runningOn()
-{
-    static std::set<const TZConnection*> connections;
-    return connections;
-}
-
 // Busy for the life of the run, also when it fails.
 class BusyScope {
 public:
-    BusyScope(const TZConnection& c, const std::function<void(bool)>& setBusy)
-        : c_(c), setBusy_(setBusy)
-    {
-        runningOn().insert(&c_);
-        call(setBusy_, true);
-    }
+    explicit BusyScope(const std::function<void(bool)>& setBusy) : setBusy_(setBusy) { call(setBusy_, true); }
     ~BusyScope()
     {
-        runningOn().erase(&c_);
         try {
             call(setBusy_, false);
         } catch (...) {
@@ -59,7 +47,6 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    const TZConnection& c_;
     const std::function<void(bool)>& setBusy_;
 };
 
@@ -126,7 +113,7 @@ int collectionPort(const QString& text)
 {
     bool ok = false;
     const int port = text.toInt(&ok, 10);
-    return ok && port > 0 ? port : kDefaultPort;
+    return ok ? port : kDefaultPort;
 }
 
 CollectionRun::CollectionRun(TZConnection& connection, TDataSet& sellOut, TDataSet& indirect,
@@ -137,14 +124,13 @@ CollectionRun::CollectionRun(TZConnection& connection, TDataSet& sellOut, TDataS
 {
 }
 
-bool CollectionRun::running() const { return runningOn().count(&connection_) > 0; }
-
 void CollectionRun::run()
 {
     // pumpMessages may deliver a second click on the button.
-    if (running())
+    if (running_)
         return;
-    BusyScope busy(connection_, hooks_.setBusy);
+    const QScopedValueRollback running(running_, true);
+    BusyScope busy(hooks_.setBusy);
 
     call(hooks_.readIniFile); // its result does not matter: the run goes on
     reconnect();
@@ -162,8 +148,14 @@ void CollectionRun::run()
     call(hooks_.duckRepaint, 2);
 
     call(hooks_.clearFilter);
-    if (hooks_.confirmRebuild && hooks_.confirmRebuild())
-        rebuildInventory();
+    {
+        // Runs while the clerk reads the question; gone (cancelled) after.
+        std::optional<StockPrefetch> prefetch;
+        if (prefetchStock_ && hooks_.confirmRebuild)
+            prefetch.emplace(connection_, stock_);
+        if (hooks_.confirmRebuild && hooks_.confirmRebuild())
+            rebuildInventory(prefetch ? &*prefetch : nullptr);
+    }
 
     reopen(inventory_);
     call(hooks_.applyEditRule);
@@ -185,43 +177,50 @@ void CollectionRun::reconnect()
     connection_.Connect();
 }
 
-void CollectionRun::rebuildInventory()
+void CollectionRun::rebuildInventory(StockPrefetch* prefetch)
 {
-    TransactionGuard transaction(connection_);
+    // Whatever fails inside the transaction, the server rolls all of it back
+    // (the DELETE included) when the guard does, or when the session broke.
+    bool lockingTheTable = false;
     try {
-        fillInventory();
+        TransactionGuard transaction(connection_);
+        // The table itself is taken for the transaction before anything is
+        // deleted: a second writer waits for this run (or this run for it),
+        // and the DELETE then sees every row that is there. Readers read on.
+        ExecSQL(connection_, owner_,
+                QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(std::max(1, lockWaitSeconds_)));
+        lockingTheTable = true;
+        ExecSQL(connection_, owner_, QStringLiteral("LOCK TABLE _quelmar_inventory IN EXCLUSIVE MODE"));
+        lockingTheTable = false;
+        fillInventory(prefetch);
+        transaction.commit();
     } catch (const EZSQLException& e) {
-        // The session broke inside the transaction: the server rolled all of
-        // it back, the DELETE included.
-        if (e.sessionLost())
-            throw EZSQLException(QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése "
-                                                "közben; a tábla változatlan maradt."),
-                                 e.sqlState(), e.statement())
-                .markSessionLost();
-        // Another writer (a second window collecting, a script) kept the
-        // table for longer than the run waits.
-        if (e.sqlState() == QLatin1String("55P03"))
-            throw EZSQLException(QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program "
-                                                "írja; a tábla változatlan maradt. Próbálja újra később."),
-                                 e.sqlState(), e.statement());
-        throw;
+        throw ERebuildFailed(e, lockingTheTable && e.sqlState() == QLatin1String("55P03"));
     }
-    transaction.commit();
 }
 
-void CollectionRun::fillInventory()
+void CollectionRun::openStock(StockPrefetch* prefetch)
 {
-    // The table itself is taken for the transaction before anything is
-    // deleted: a second writer waits for this run (or this run for it), and
-    // the DELETE then sees every row that is there. Readers read on.
+    stock_.Close();
+    if (prefetch) {
+        if (std::optional<PgResult> rows = prefetch->take()) {
+            stock_.OpenWith(std::move(*rows));
+            return;
+        }
+    }
     ExecSQL(connection_, owner_,
-            QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(std::max(1, lockWaitSeconds_)));
-    ExecSQL(connection_, owner_, QStringLiteral("LOCK TABLE _quelmar_inventory IN EXCLUSIVE MODE"));
+            QStringLiteral("SET LOCAL jit = off; SET LOCAL work_mem = '%1'")
+                .arg(QString::fromLatin1(collection::kStockWorkMem)));
+    stock_.Open();
+}
+
+void CollectionRun::fillInventory(StockPrefetch* prefetch)
+{
     ExecSQL(connection_, owner_, QStringLiteral("DELETE FROM _quelmar_inventory;"));
 
     call(hooks_.setProgressText, QStringLiteral("\"Inventory\" előkészítés"));
     call(hooks_.duckInit, 2);
-    reopen(stock_);
+    openStock(prefetch);
     call(hooks_.duckRepaint, 2);
     call(hooks_.pumpMessages);
 

@@ -10,16 +10,37 @@
 // that first locks the working table against other writers; its rows stream
 // to the server in batches and are not read back (the list is reopened
 // afterwards). A failure anywhere in it, a lost session included, leaves the
-// previous table as it was.
+// previous table as it was, and raises ERebuildFailed.
+//
+// While the question is on screen, the stock statement already runs on a
+// second session (StockPrefetch); a Yes takes its rows, a No cancels it. When
+// that session cannot be had or its statement fails, the rebuild runs the
+// statement itself, as it would without it.
 
 #include "collect/TavolixSettings.h"
+#include "db/Errors.h"
 
 #include <QString>
 #include <functional>
 
 class QObject;
+class StockPrefetch;
 class TDataSet;
 class TZConnection;
+
+// The working table's rebuild failed; its transaction rolled back, so the
+// table is as it was. Carries the cause's facts, and whether the cause was
+// another writer holding the working table longer than the run waits for it.
+class ERebuildFailed : public EZSQLException {
+public:
+    ERebuildFailed(const EZSQLException& cause, bool workingTableLocked)
+        : EZSQLException(cause), workingTableLocked_(workingTableLocked) {}
+    QString className() const override { return QStringLiteral("ERebuildFailed"); }
+    bool workingTableLocked() const { return workingTableLocked_; }
+
+private:
+    bool workingTableLocked_;
+};
 
 struct CollectionHooks {
     std::function<void()> readIniFile;                   // the window's ReadIniFile
@@ -44,10 +65,18 @@ inline constexpr const char* kConfirmTitle = "Készlet tábla törlés jóváhag
 inline constexpr int kInsertBatchRows = 1000;
 // How long a run waits for another writer of the working table.
 inline constexpr int kTableLockWaitSeconds = 30;
+// Server settings for the stock statement, a reporting statement over the
+// whole movement history: no JIT compilation (it costs more than it saves on
+// a statement run once), and memory enough for its hash tables not to spill
+// to disk at ERP scale. Set for the rebuild's transaction only, and for the
+// second session's life.
+inline constexpr const char* kStockWorkMem = "64MB";
+inline constexpr const char* kStockSessionOptions = "-c jit=off -c work_mem=64MB";
 } // namespace collection
 
-// The port to connect to: the text as a decimal integer; 5432 when it is not
-// one or is not above 0.
+// The port to connect to: the text as a decimal integer, whatever its value
+// (0 stands for the default, 5432; the connection reports a port that cannot
+// be one); 5432 when the text is not a decimal integer.
 int collectionPort(const QString& text);
 
 class CollectionRun {
@@ -59,22 +88,26 @@ public:
                   QObject* owner = nullptr);
 
     // The whole run. Errors pass on; the progress window is hidden and busy
-    // ended on every way out. A call while a run is in progress on the same
-    // connection (a click delivered by pumpMessages) does nothing.
+    // ended on every way out. A call while this run is in progress (a click
+    // delivered by pumpMessages) does nothing.
     void run();
-    bool running() const;
+    bool running() const { return running_; }
+    // Whether the stock statement starts on a second session while the
+    // question is on screen (default on).
+    void setPrefetchStock(bool on) { prefetchStock_ = on; }
     // How long the rebuild waits for another writer of the working table
     // before it gives up (default kTableLockWaitSeconds).
     void setLockWaitSeconds(int seconds) { lockWaitSeconds_ = seconds; }
 
     // Rebuilding the working table alone (the run's step after a Yes): delete
-    // every row and fill it from the stock query, all in one transaction. Needs
-    // a connected session and no transaction open.
-    void rebuildInventory();
+    // every row and fill it from the stock query (or the prefetch's rows), all
+    // in one transaction. Needs a connected session and no transaction open.
+    void rebuildInventory(StockPrefetch* prefetch = nullptr);
 
 private:
     void reconnect();
-    void fillInventory();
+    void fillInventory(StockPrefetch* prefetch);
+    void openStock(StockPrefetch* prefetch);
 
     TZConnection& connection_;
     TDataSet& sellOut_;
@@ -85,4 +118,6 @@ private:
     CollectionHooks hooks_;
     QObject* owner_;
     int lockWaitSeconds_ = collection::kTableLockWaitSeconds;
+    bool prefetchStock_ = true;
+    bool running_ = false;
 };

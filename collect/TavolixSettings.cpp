@@ -23,13 +23,13 @@ IniReadOutcome readTavolixIni(const QString& programDir, const QString& defaultP
     QString path; // the candidate as it stands when an error strikes
     try {
         path = tavolixIniUnderAppData(localAppData(), programDir);
-        // Only a file counts at the first place: a folder of that name does
-        // not hide the file beside the program (as the Windows file test
-        // passes over it). At the last place, anything there is read, so a
-        // folder in the way is reported rather than silently ignored.
+        // Only a file counts, at either place, as the Windows file test
+        // passes over a folder: a folder of that name under the application
+        // data does not hide the file beside the program, and a folder beside
+        // the program is no file to read either.
         if (path.isEmpty() || !QFileInfo(path).isFile())
             path = programDir + QStringLiteral("Tavolix.ini");
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo(path).isFile())
             return {};
 
         // One read of the file per key, as the Windows profile reader does: a

@@ -2,11 +2,12 @@
 // The ERP's settings file Tavolix.ini: where it is looked for and the six
 // connection values of its section "DataBase". Read only, never written.
 //
-// Candidates, the first existing one is read:
+// Candidates, the first one that is a file is read (a folder of that name is
+// passed over):
 //   1. <local app data>/Brenmoor/Tavolix2007/<program folder as one name>/Tavolix.ini
-//      (only a file counts here: a folder of that name is passed over)
 //   2. <program folder>Tavolix.ini
-// Neither present: nothing is read and the values stay as they were.
+// Neither a file: nothing is read, nothing is reported, and the values stay
+// as they were.
 
 #include "platform/SpecialFolders.h"
 

@@ -1,20 +1,11 @@
 #include "db/Connection.h"
 
-#include "db/DataSet.h"
 #include "db/Errors.h"
+#include "db/PqSession.h"
 #include "db/ValueText.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
-
-struct TZConnection::Session {
-    const PqApi* api = nullptr;
-    PGconn* conn = nullptr;
-    ~Session()
-    {
-        if (conn)
-            api->finish(conn);
-    }
-};
 
 namespace {
 
@@ -23,26 +14,41 @@ QString trimmedMessage(const char* raw)
     return QString::fromUtf8(raw).trimmed();
 }
 
-// Parameter values travel as text with an explicit type where one is known.
-struct EncodedParams {
-    std::vector<ServerText> texts;
-    std::vector<const char*> values;
-    std::vector<Oid> types;
-
-    explicit EncodedParams(const QList<QVariant>& params)
-    {
-        texts.reserve(size_t(params.size()));
-        for (const QVariant& v : params)
-            texts.push_back(serverText(v));
-        static const char empty[] = "";
-        for (const ServerText& t : texts) {
-            values.push_back(t.null ? nullptr : t.text.isEmpty() ? empty : t.text.constData());
-            types.push_back(t.type);
-        }
-    }
-};
+QDeadlineTimer secondsFromNow(int seconds)
+{
+    return seconds > 0 ? QDeadlineTimer(qint64(seconds) * 1000, Qt::PreciseTimer) : QDeadlineTimer::Forever;
+}
 
 } // namespace
+
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions)
+{
+    // Keyword/value pairs, never a spliced connection string: no setting can
+    // smuggle in further options.
+    ConnectKeywords keywords;
+    auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            keywords.emplace_back(key, value.toUtf8());
+    };
+    add("host", settings.hostName);
+    // 0 is PostgreSQL's default port; any other is passed on as it is, so a
+    // bad one (negative, too large) is reported by the client library.
+    add("port", QString::number(settings.port != 0 ? settings.port : 5432));
+    add("dbname", settings.database);
+    add("user", settings.user);
+    add("password", settings.password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("fallback_application_name", QStringLiteral("Quelmar2023"));
+    add("options", serverOptions);
+    // A peer that vanished while a statement runs is noticed within about a
+    // minute rather than only at the statement's limit.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("30"));
+    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("60000"));
+    return keywords;
+}
 
 TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
 
@@ -53,8 +59,6 @@ TZConnection::~TZConnection()
     } catch (...) {
         // A destructor reports nothing; the session is gone either way.
     }
-    for (TDataSet* ds : dataSets_)
-        ds->setConnection(nullptr);
 }
 
 bool TZConnection::isServedProtocol(const QString& protocol)
@@ -64,64 +68,32 @@ bool TZConnection::isServedProtocol(const QString& protocol)
     return served.contains(protocol);
 }
 
+QDeadlineTimer TZConnection::statementDeadline() const { return secondsFromNow(settings_.queryTimeout); }
+
+QDeadlineTimer TZConnection::connectDeadline() const
+{
+    return secondsFromNow(settings_.connectTimeout > 0 ? settings_.connectTimeout : settings_.queryTimeout);
+}
+
+void TZConnection::refuseWhileBusy() const
+{
+    if (busy_)
+        throw ESessionBusy(objectName() + QStringLiteral(": the database session is busy with another statement"));
+}
+
 void TZConnection::Connect()
 {
     if (session_)
         return;
+    refuseWhileBusy();
     if (!isServedProtocol(settings_.protocol))
         throw EZSQLException(QStringLiteral("Requested database driver was not found")).markPermanent();
     const PqApi& api = loadPqLibrary(settings_.libraryLocation);
+    const ConnectKeywords keywords = connectKeywords(settings_);
 
-    // Keyword/value pairs, never a spliced connection string: no setting can
-    // smuggle in further options.
-    std::vector<QByteArray> keys, values;
-    auto add = [&](const char* key, const QString& value) {
-        if (value.isEmpty())
-            return;
-        keys.emplace_back(key);
-        values.push_back(value.toUtf8());
-    };
-    add("host", settings_.hostName);
-    if (settings_.port > 0)
-        add("port", QString::number(settings_.port));
-    add("dbname", settings_.database);
-    add("user", settings_.user);
-    add("password", settings_.password);
-    add("client_encoding", QStringLiteral("UTF8"));
-    add("fallback_application_name", QStringLiteral("Quelmar2023"));
-    // A server (or a firewall, a half-open VPN) that accepts the connection and
-    // never answers must end in an error: libpq's minimum is 2 seconds.
-    if (settings_.connectTimeout > 0)
-        add("connect_timeout", QString::number(std::max(2, settings_.connectTimeout)));
-    // A peer that vanished while a statement runs is noticed within about a
-    // minute rather than never.
-    add("keepalives", QStringLiteral("1"));
-    add("keepalives_idle", QStringLiteral("30"));
-    add("keepalives_interval", QStringLiteral("10"));
-    add("keepalives_count", QStringLiteral("3"));
-    add("tcp_user_timeout", QStringLiteral("60000"));
-    std::vector<const char*> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-
-    auto session = std::make_unique<Session>();
-    session->api = &api;
-    session->conn = api.connectdbParams(k.data(), v.data(), 0);
-    if (!session->conn)
-        throw EZSQLException(QStringLiteral("Out of memory while connecting to the database"));
-    if (api.status(session->conn) != CONNECTION_OK) {
-        EZSQLException error(trimmedMessage(api.errorMessage(session->conn)));
-        // The server asked for a password and the session still failed: the
-        // login was refused. Retrying the same login only adds failed logins
-        // (and may lock the account), so no retry can mend it.
-        if (api.connectionNeedsPassword(session->conn) || api.connectionUsedPassword(session->conn))
-            error.markPermanent();
-        throw error;
-    }
+    QScopedValueRollback busy(busy_, true);
+    auto session = std::make_unique<PqSession>(api, keywords);
+    session->finishConnect(connectDeadline());
     session_ = std::move(session);
 }
 
@@ -129,18 +101,18 @@ void TZConnection::Disconnect()
 {
     if (!session_)
         return;
+    refuseWhileBusy();
     emit BeforeDisconnect();
-    const std::vector<TDataSet*> bound = dataSets_;
-    for (TDataSet* ds : bound) {
-        try {
-            ds->Close();
-        } catch (...) {
-            // One dataset's trouble must not keep the others open.
-        }
-    }
+    emit closingDataSets();
     session_.reset();
     sessionGone();
     emit AfterDisconnect();
+}
+
+void TZConnection::dropSession()
+{
+    session_.reset();
+    sessionGone();
 }
 
 void TZConnection::sessionGone()
@@ -149,54 +121,78 @@ void TZConnection::sessionGone()
         transactionLost_ = true;
 }
 
-bool TZConnection::emptyStatementAnswers()
+TZConnection::Answer TZConnection::emptyStatementAnswers(const QDeadlineTimer& limit)
 {
-    const PqApi& api = *session_->api;
-    PGresult* r = api.exec(session_->conn, "");
-    const bool ok = r && api.resultStatus(r) == PGRES_EMPTY_QUERY;
-    if (r)
-        api.clear(r);
-    return ok && api.status(session_->conn) == CONNECTION_OK;
+    QScopedValueRollback busy(busy_, true);
+    const PqSession::Reply reply = session_->exec(QByteArray(), nullptr, limit);
+    if (reply.outcome == PqSession::Outcome::Abandoned)
+        failWait(reply.outcome, QString(), 0);
+    if (reply.outcome == PqSession::Outcome::TimedOut)
+        return Answer::TimedOut;
+    const bool ok = reply.result && session_->api().resultStatus(reply.result.get()) == PGRES_EMPTY_QUERY;
+    return ok && session_->ok() ? Answer::Yes : Answer::No;
 }
 
-bool TZConnection::resetSession()
+TZConnection::Answer TZConnection::resetSession(const QDeadlineTimer& limit)
 {
-    const PqApi& api = *session_->api;
     // Whatever happens, a transaction of the old session is gone.
     sessionGone();
-    api.reset(session_->conn);
-    return api.status(session_->conn) == CONNECTION_OK && emptyStatementAnswers();
+    bool succeeded = false;
+    {
+        QScopedValueRollback busy(busy_, true);
+        const PqSession::Outcome outcome = session_->reset(limit, succeeded);
+        if (outcome == PqSession::Outcome::Abandoned)
+            failWait(outcome, QString(), 0);
+        if (outcome == PqSession::Outcome::TimedOut)
+            return Answer::TimedOut;
+    }
+    return succeeded ? emptyStatementAnswers(limit) : Answer::No;
 }
 
-bool TZConnection::PingServer()
+TZConnection::PingResult TZConnection::Ping(const QDeadlineTimer& limit)
 {
     if (!session_)
-        return false;
-    if (emptyStatementAnswers() || resetSession())
-        return true;
+        return PingResult::Failed;
+    refuseWhileBusy();
+    Answer answer = emptyStatementAnswers(limit);
+    if (answer == Answer::No)
+        answer = resetSession(limit);
+    if (answer == Answer::Yes)
+        return PingResult::Answered;
+    if (answer == Answer::TimedOut)
+        dropSession(); // cancelled and closed already; Disconnect still closes the lists
     Disconnect();
-    return false;
+    return answer == Answer::TimedOut ? PingResult::TimedOut : PingResult::Failed;
 }
 
 void TZConnection::CheckSessionForWrite()
 {
+    refuseWhileBusy();
     if (TransactionLost())
         throwTransactionLost(QString());
     if (!session_) {
         Connect();
         return;
     }
-    if (emptyStatementAnswers())
+    const QDeadlineTimer limit(kPingLimitMs, Qt::PreciseTimer);
+    Answer answer = emptyStatementAnswers(limit);
+    if (answer == Answer::Yes)
         return;
-    if (inTransaction_) {
+    if (answer == Answer::No && inTransaction_) {
         // A reset would open a new session without the transaction; the
         // writes of this one must not go out piecemeal on it.
         sessionGone();
         throwTransactionLost(QString());
     }
-    if (resetSession())
+    if (answer == Answer::No)
+        answer = resetSession(limit);
+    if (answer == Answer::Yes)
         return;
-    throw EZSQLException(trimmedMessage(session_->api->errorMessage(session_->conn))).markSessionLost();
+    if (answer == Answer::TimedOut) {
+        dropSession();
+        failWait(ServerWait::Outcome::TimedOut, QString(), kPingLimitMs / 1000);
+    }
+    throw EZSQLException(session_->errorMessage()).markSessionLost();
 }
 
 void TZConnection::throwTransactionLost(const QString& sql) const
@@ -208,6 +204,7 @@ void TZConnection::throwTransactionLost(const QString& sql) const
 
 void TZConnection::requireSession(const QString& sql)
 {
+    refuseWhileBusy();
     if (TransactionLost())
         throwTransactionLost(sql);
     if (!session_)
@@ -222,37 +219,48 @@ PgResult TZConnection::execute(const QString& sql, const QList<QVariant>& params
 
 PgResult TZConnection::run(const QString& sql, const QList<QVariant>& params)
 {
-    const PqApi& api = *session_->api;
-    const QByteArray text = sql.toUtf8();
-    PGresult* raw;
-    if (params.isEmpty()) {
-        // The simple protocol: a text without parameters may hold several statements.
-        raw = api.exec(session_->conn, text.constData());
-    } else {
-        EncodedParams enc(params);
-        raw = api.execParams(session_->conn, text.constData(), int(params.size()), enc.types.data(),
-                             enc.values.data(), nullptr, nullptr, 0);
+    PqSession::Reply reply;
+    {
+        QScopedValueRollback busy(busy_, true);
+        const QByteArray text = sql.toUtf8();
+        if (params.isEmpty()) {
+            // The simple protocol: a text without parameters may hold several statements.
+            reply = session_->exec(text, nullptr, statementDeadline());
+        } else {
+            const EncodedParams encoded(params);
+            reply = session_->exec(text, &encoded, statementDeadline());
+        }
     }
-    PgResult result(&api, raw);
-    switch (raw ? api.resultStatus(raw) : PGRES_FATAL_ERROR) {
+    if (reply.outcome != PqSession::Outcome::Ready)
+        failWait(reply.outcome, sql, settings_.queryTimeout);
+    const PqApi& api = session_->api();
+    switch (reply.result ? api.resultStatus(reply.result.get()) : PGRES_FATAL_ERROR) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
     case PGRES_EMPTY_QUERY:
-        return result;
+        return std::move(reply.result);
     default:
-        fail(raw, sql);
+        fail(reply.result.get(), sql);
     }
+}
+
+void TZConnection::failWait(ServerWait::Outcome outcome, const QString& sql, int limitSeconds)
+{
+    // The session was cancelled and closed by the wait; it goes, and with it
+    // an open transaction. The lists stay as they are.
+    dropSession();
+    throw PqSession::waitCutShort(outcome, sql, limitSeconds);
 }
 
 void TZConnection::fail(const PGresult* result, const QString& sql)
 {
-    const PqApi& api = *session_->api;
+    const PqApi& api = session_->api();
     const char* state = result ? api.resultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    EZSQLException error(trimmedMessage(result ? api.resultErrorMessage(result) : api.errorMessage(session_->conn)),
+    EZSQLException error(result ? trimmedMessage(api.resultErrorMessage(result)) : session_->errorMessage(),
                          state ? QString::fromLatin1(state) : QString(), sql);
     // Whether the session survived is the session's own fact, not a guess
     // from the message.
-    if (api.status(session_->conn) != CONNECTION_OK) {
+    if (!session_->ok()) {
         sessionGone();
         error.markSessionLost();
     }
@@ -262,30 +270,15 @@ void TZConnection::fail(const PGresult* result, const QString& sql)
 void TZConnection::copyIn(const QString& copyStatement, const QByteArray& data)
 {
     requireSession(copyStatement);
-    const PqApi& api = *session_->api;
-    PGconn* conn = session_->conn;
+    PqSession::Reply reply;
     {
-        const PgResult start(&api, api.exec(conn, copyStatement.toUtf8().constData()));
-        if (!start || api.resultStatus(start.get()) != PGRES_COPY_IN)
-            fail(start.get(), copyStatement);
+        QScopedValueRollback busy(busy_, true);
+        reply = session_->copyIn(copyStatement.toUtf8(), data, statementDeadline());
     }
-    // libpq buffers what it is given; big chunks keep the calls few.
-    constexpr qsizetype kChunk = 1 << 16;
-    bool sent = true;
-    for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
-        sent = api.putCopyData(conn, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
-    api.putCopyEnd(conn, sent ? nullptr : "the client could not send the rows");
-    // Every result of the command is read; the first failure is the one to report.
-    PgResult failure;
-    bool answered = false;
-    while (PGresult* r = api.getResult(conn)) {
-        PgResult next(&api, r);
-        answered = true;
-        if (!failure && api.resultStatus(next.get()) != PGRES_COMMAND_OK)
-            failure = std::move(next);
-    }
-    if (failure || !answered)
-        fail(failure.get(), copyStatement);
+    if (reply.outcome != PqSession::Outcome::Ready)
+        failWait(reply.outcome, copyStatement, settings_.queryTimeout);
+    if (!reply.result || session_->api().resultStatus(reply.result.get()) != PGRES_COMMAND_OK)
+        fail(reply.result.get(), copyStatement);
 }
 
 void TZConnection::StartTransaction()
@@ -318,19 +311,17 @@ void TZConnection::Rollback()
     const bool lost = transactionLost_;
     inTransaction_ = transactionLost_ = false;
     // A lost transaction is gone on the server already.
-    if (!lost && session_ && session_->api->status(session_->conn) == CONNECTION_OK)
+    if (!lost && session_ && session_->ok() && !busy_)
         run(QStringLiteral("ROLLBACK"), {});
 }
 
-void TZConnection::registerDataSet(TDataSet* ds)
+void TZConnection::HourGlass::release()
 {
-    if (std::find(dataSets_.begin(), dataSets_.end(), ds) == dataSets_.end())
-        dataSets_.push_back(ds);
-}
-
-void TZConnection::unregisterDataSet(TDataSet* ds)
-{
-    dataSets_.erase(std::remove(dataSets_.begin(), dataSets_.end(), ds), dataSets_.end());
+    if (!c_)
+        return;
+    TZConnection* c = c_;
+    c_ = nullptr;
+    emit c->hourGlass(false);
 }
 
 TransactionGuard::~TransactionGuard()

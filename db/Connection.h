@@ -2,13 +2,18 @@
 // TZConnection: the program's one database connection over libpq.
 //
 // State: the settings (protocol, host, port, database, user, password, client
-// library file, connect time-out) and at most one session object. The session
+// library file, the time limits) and at most one session object. The session
 // object exists from a successful Connect until Disconnect (or a failed ping,
-// which disconnects); it may have broken meanwhile, which only a ping tells.
-// Datasets register themselves so that Disconnect can close them all.
+// which disconnects, or a wait cut short, which drops it); it may have broken
+// meanwhile, which only a ping tells. Datasets follow the connection through
+// its signals (closingDataSets), so Disconnect closes them all.
 //
-// Sessions open with a connect time-out and TCP keep-alives, so a server that
-// accepts a connection and never answers ends in an error, not a hang.
+// No call waits without a limit, and none freezes the window: the session is
+// driven without blocking (PqSession, ServerWait). A connect has
+// connectTimeout, every statement queryTimeout; a wait past its limit cancels
+// the statement, closes the session and fails with timedOut. A session
+// carries one statement at a time: one asked for while another waits (from a
+// timer or a repaint) is refused with ESessionBusy.
 //
 // Every statement commits by itself unless an explicit transaction is open
 // (StartTransaction / TransactionGuard), which only the working-table rebuild
@@ -17,25 +22,34 @@
 // session restored meanwhile, so nothing of it can commit piecemeal.
 
 #include "db/PgResult.h"
+#include "db/ServerWait.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
-class TDataSet;
+class PqSession;
+using ConnectKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
 
 struct ConnectionSettings {
     QString protocol;
     QString hostName;
-    int port = 0; // 0: the client library's default port
+    int port = 0; // 0: PostgreSQL's default port, 5432
     QString database;
     QString user;
     QString password;
     QString libraryLocation; // empty: the platform's default client library
-    int connectTimeout = 10; // seconds a connect may wait for the server; 0: no limit
+    int connectTimeout = 10; // seconds a connect may wait for the server; 0: queryTimeout's limit
+    int queryTimeout = 600;  // seconds a statement may wait for the server; 0: no limit
 };
+
+// libpq's connection parameters for these settings; serverOptions (for
+// example "-c jit=off") are settings of the server session.
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions = {});
 
 class TZConnection : public QObject {
     Q_OBJECT
@@ -67,8 +81,13 @@ public:
     // dataset closed (their errors ignored), the session closed, AfterDisconnect.
     void Disconnect();
     // Sends the empty statement; on failure resets the session once and tries
-    // again. A failed ping of a connected session disconnects it.
-    bool PingServer();
+    // again. A failed ping of a connected session disconnects it. The whole
+    // ping is cut short at the limit (the request cancelled): TimedOut, also
+    // a failure.
+    enum class PingResult { Answered, Failed, TimedOut };
+    PingResult Ping(const QDeadlineTimer& limit);
+    bool PingServer() { return Ping(QDeadlineTimer(kPingLimitMs)) == PingResult::Answered; }
+    static constexpr int kPingLimitMs = 20000;
     // The check before a write (a posted row, a one-off statement): the ping
     // and its one reset, but never a disconnect, so the lists and a row being
     // edited stay as they are. Raises EZSQLException (sessionLost) when the
@@ -92,29 +111,50 @@ public:
     // The open transaction's session broke (see the header comment).
     bool TransactionLost() const { return inTransaction_ && transactionLost_; }
 
-    // Datasets bound to this connection (called by TDataSet itself).
-    void registerDataSet(TDataSet* ds);
-    void unregisterDataSet(TDataSet* ds);
+    // The server check's hour-glass: shown for the life of the scope, every
+    // way out sets the default cursor again (hourGlass signal).
+    class HourGlass {
+    public:
+        explicit HourGlass(TZConnection& c) : c_(&c) { emit c.hourGlass(true); }
+        ~HourGlass() { release(); }
+        void release();
+        HourGlass(const HourGlass&) = delete;
+        HourGlass& operator=(const HourGlass&) = delete;
+
+    private:
+        TZConnection* c_;
+    };
 
 signals:
     void BeforeDisconnect();
+    // Between BeforeDisconnect and closing the session: every dataset bound
+    // to the connection closes itself (its errors ignored).
+    void closingDataSets();
     void AfterDisconnect();
+    // true: show the hour-glass; false: set the default cursor again.
+    void hourGlass(bool busy);
 
 private:
-    struct Session;
     PgResult run(const QString& sql, const QList<QVariant>& params);
     [[noreturn]] void fail(const PGresult* result, const QString& sql);
-    // Before a statement: refuses one of a lost transaction, connects when no
-    // session exists.
+    // The wait was cut short: the session is closed and goes.
+    [[noreturn]] void failWait(ServerWait::Outcome outcome, const QString& sql, int limitSeconds);
+    // Before a statement: refuses one while another waits, one of a lost
+    // transaction, and connects when no session exists.
     void requireSession(const QString& sql);
-    bool emptyStatementAnswers();
-    bool resetSession();
+    void refuseWhileBusy() const;
+    enum class Answer { Yes, No, TimedOut };
+    Answer emptyStatementAnswers(const QDeadlineTimer& limit);
+    Answer resetSession(const QDeadlineTimer& limit);
+    void dropSession();
     void sessionGone();
     [[noreturn]] void throwTransactionLost(const QString& sql) const;
+    QDeadlineTimer statementDeadline() const;
+    QDeadlineTimer connectDeadline() const;
 
     ConnectionSettings settings_;
-    std::unique_ptr<Session> session_;
-    std::vector<TDataSet*> dataSets_;
+    std::unique_ptr<PqSession> session_;
+    bool busy_ = false; // a statement of this session is waiting for the server
     bool inTransaction_ = false;
     bool transactionLost_ = false;
 };

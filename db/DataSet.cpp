@@ -7,37 +7,28 @@
 #include "db/RowWriter.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <algorithm>
-
-namespace {
-
-// Added to the error of a post that could not reach the server.
-QString keptChangeNote()
-{
-    return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és a következő mentéskor, "
-                          "frissítéskor vagy a fájlok létrehozásakor kerül az adatbázisba, amint a szerver "
-                          "újra elérhető (Esc: a módosítás elvetése).");
-}
-
-} // namespace
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
-TDataSet::~TDataSet()
-{
-    if (connection_)
-        connection_->unregisterDataSet(this);
-}
+TDataSet::~TDataSet() = default;
 
 void TDataSet::setConnection(TZConnection* c)
 {
     if (connection_ == c)
         return;
-    if (connection_)
-        connection_->unregisterDataSet(this);
+    disconnect(followsConnection_);
     connection_ = c;
-    if (connection_)
-        connection_->registerDataSet(this);
+    if (!c)
+        return;
+    followsConnection_ = connect(c, &TZConnection::closingDataSets, this, [this] {
+        try {
+            Close();
+        } catch (...) {
+            // One dataset's trouble must not keep the others open.
+        }
+    });
 }
 
 QString TDataSet::statementText() const { return sql_.join(QLatin1Char('\n')); }
@@ -97,6 +88,19 @@ void TDataSet::Open()
     if (!connection_->Connected())
         connection_->Connect();
     loadResult(connection_->execute(params.positionalText(), params.values()));
+    becomeOpen();
+}
+
+void TDataSet::OpenWith(PgResult result)
+{
+    if (Active())
+        return;
+    loadResult(std::move(result));
+    becomeOpen();
+}
+
+void TDataSet::becomeOpen()
+{
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -393,16 +397,10 @@ void TDataSet::UpdateRecord()
     // A link puts the dataset into edit, which must not ask the links again.
     if (updatingRecord_ || !Active())
         return;
-    updatingRecord_ = true;
-    try {
-        const std::vector<TDataLink*> links = links_;
-        for (TDataLink* link : links)
-            link->UpdateRecord();
-    } catch (...) {
-        updatingRecord_ = false;
-        throw;
-    }
-    updatingRecord_ = false;
+    const QScopedValueRollback updating(updatingRecord_, true);
+    const std::vector<TDataLink*> links = links_;
+    for (TDataLink* link : links)
+        link->UpdateRecord();
 }
 
 void TDataSet::CheckBrowseMode()
@@ -437,13 +435,13 @@ void TDataSet::Post()
                 postInsert();
             else
                 postEdit();
-        } catch (const EZSQLException& e) {
+        } catch (EZSQLException& e) {
             if (!e.sessionLost())
                 throw;
-            // The row stays in edit with what the clerk typed; say so, since
-            // the server's own message reads as if all were lost.
-            throw EZSQLException(e.message() + QLatin1Char('\n') + keptChangeNote(), e.sqlState(), e.statement())
-                .markSessionLost();
+            // The row stays in edit with what the clerk typed; the error says
+            // so, since the server's own message reads as if all were lost.
+            e.markRowKept(Name());
+            throw;
         }
     }
     modified_ = false;
@@ -458,15 +456,21 @@ RowWriter TDataSet::writer() const
 
 void TDataSet::takeStoredRow(const PgResult& r, Row row)
 {
-    // The row as the database stored it: defaults, the key, cut texts.
+    // The row as the database stored it: defaults, the key, cut texts; and
+    // the text of each field as the server sent it, for the next update.
+    std::vector<ServerCell> delivered;
     if (r.rows() > 0) {
+        delivered.resize(fields_.size());
         for (const auto& f : fields_) {
             const int c = r.columnIndex(f->FieldName());
-            if (c >= 0)
-                row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
+            if (c < 0)
+                continue; // keeps what the row held
+            row[size_t(f->Index())] = decodeValue(r, 0, c, f->DataType(), f->Size());
+            if (!r.isNull(0, c))
+                delivered[size_t(f->Index())] = {false, QByteArray(r.rawValue(0, c), r.rawLength(0, c))};
         }
     }
-    rows_.set(current_, std::move(row));
+    rows_.set(current_, std::move(row), std::move(delivered));
 }
 
 void TDataSet::postInsert()
@@ -476,11 +480,21 @@ void TDataSet::postInsert()
 
 void TDataSet::postEdit()
 {
-    const PgResult r = writer().update(rows_.row(current_), buffer_);
+    const RowWriter w = writer();
+    const PgResult r = w.update(rows_, current_, buffer_);
     if (!r)
         return; // nothing changed
-    if (r.rows() == 0)
-        raise(QStringLiteral("The row to update no longer exists"));
+    if (r.rows() == 0) {
+        // Another session changed or deleted the row since it was read: what
+        // was typed stays in the edit buffer.
+        QList<ERowChangedError::TypedValue> typed;
+        for (const auto& f : fields_) {
+            const QVariant& v = buffer_[size_t(f->Index())];
+            if (!sameValue(v, rows_.value(current_, f->Index())))
+                typed.append({f->FieldName(), f->DisplayTextAt(current_), v.isNull()});
+        }
+        throw ERowChangedError(Name(), w.key.FieldName(), rows_.value(current_, w.key.Index()), typed);
+    }
     takeStoredRow(r, buffer_);
 }
 

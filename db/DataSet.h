@@ -26,16 +26,17 @@
 #include "db/DataLink.h"
 #include "db/Field.h"
 #include "db/Params.h"
+#include "db/Connection.h"
 #include "db/RowStore.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class TZConnection;
 class PgResult;
 struct RowWriter;
 
@@ -50,6 +51,9 @@ public:
     // Name used in messages ("ZQuery1: Cannot perform ..."): the object name.
     QString Name() const { return objectName(); }
 
+    // The connection the dataset reads and writes through. The dataset
+    // follows it: its Disconnect closes the dataset; once it is destroyed the
+    // dataset has none.
     TZConnection* Connection() const { return connection_; }
     void setConnection(TZConnection* c);
 
@@ -74,6 +78,10 @@ public:
     std::function<void(TDataSet&)> BeforeOpen;
 
     void Open();
+    // Opens with rows its statement brought back on another session (the
+    // caller bound the parameters and checked they are the ones sent):
+    // no BeforeOpen, no server check, no statement.
+    void OpenWith(PgResult result);
     void Close();
     bool Active() const { return state_ != dsInactive; }
     void setActive(bool a) { a ? Open() : Close(); }
@@ -162,6 +170,7 @@ protected:
     [[noreturn]] void raise(const QString& text) const;
 
 private:
+    void becomeOpen(); // the rows are loaded: on the first row, browsing
     void setState(TDataSetState s);
     void setCurrent(int row);
     QString statementText() const;
@@ -174,7 +183,8 @@ private:
     void postEdit();
     void checkFieldsWritable() const;
 
-    TZConnection* connection_ = nullptr;
+    QPointer<TZConnection> connection_;
+    QMetaObject::Connection followsConnection_;
     QStringList sql_;
     TParams params_;
     QString paramsParsedFrom_;

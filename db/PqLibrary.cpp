@@ -3,7 +3,6 @@
 #include "db/Errors.h"
 
 #include <QLibrary>
-#include <QMutex>
 #include <map>
 #include <memory>
 
@@ -36,10 +35,9 @@ void resolve(QLibrary& lib, F& target, const char* name)
 
 const PqApi& loadPqLibrary(const QString& location)
 {
-    // One program thread; the lock only keeps this honest should that change.
-    static QMutex mutex;
+    // Loaded libraries stay for the life of the process: sessions and results
+    // hold pointers into them.
     static std::map<QString, std::unique_ptr<LoadedLibrary>> loaded;
-    QMutexLocker lock(&mutex);
 
     const QString file = location.isEmpty() ? defaultPqLibraryName() : location;
     if (auto it = loaded.find(file); it != loaded.end())
@@ -52,13 +50,28 @@ const PqApi& loadPqLibrary(const QString& location)
                                       .arg(file, entry->library.errorString()));
     QLibrary& lib = entry->library;
     PqApi& a = entry->api;
-    resolve(lib, a.connectdbParams, "PQconnectdbParams");
+    resolve(lib, a.connectStartParams, "PQconnectStartParams");
+    resolve(lib, a.connectPoll, "PQconnectPoll");
+    resolve(lib, a.resetStart, "PQresetStart");
+    resolve(lib, a.resetPoll, "PQresetPoll");
     resolve(lib, a.status, "PQstatus");
     resolve(lib, a.errorMessage, "PQerrorMessage");
+    resolve(lib, a.setErrorVerbosity, "PQsetErrorVerbosity");
+    resolve(lib, a.socket, "PQsocket");
+    resolve(lib, a.setnonblocking, "PQsetnonblocking");
+    resolve(lib, a.connectionNeedsPassword, "PQconnectionNeedsPassword");
     resolve(lib, a.finish, "PQfinish");
-    resolve(lib, a.reset, "PQreset");
-    resolve(lib, a.exec, "PQexec");
-    resolve(lib, a.execParams, "PQexecParams");
+    resolve(lib, a.sendQuery, "PQsendQuery");
+    resolve(lib, a.sendQueryParams, "PQsendQueryParams");
+    resolve(lib, a.flush, "PQflush");
+    resolve(lib, a.consumeInput, "PQconsumeInput");
+    resolve(lib, a.isBusy, "PQisBusy");
+    resolve(lib, a.getResult, "PQgetResult");
+    resolve(lib, a.putCopyData, "PQputCopyData");
+    resolve(lib, a.putCopyEnd, "PQputCopyEnd");
+    resolve(lib, a.getCancel, "PQgetCancel");
+    resolve(lib, a.cancel, "PQcancel");
+    resolve(lib, a.freeCancel, "PQfreeCancel");
     resolve(lib, a.resultStatus, "PQresultStatus");
     resolve(lib, a.resultErrorField, "PQresultErrorField");
     resolve(lib, a.resultErrorMessage, "PQresultErrorMessage");
@@ -72,12 +85,7 @@ const PqApi& loadPqLibrary(const QString& location)
     resolve(lib, a.getisnull, "PQgetisnull");
     resolve(lib, a.getlength, "PQgetlength");
     resolve(lib, a.cmdTuples, "PQcmdTuples");
-    resolve(lib, a.transactionStatus, "PQtransactionStatus");
-    resolve(lib, a.parameterStatus, "PQparameterStatus");
-    resolve(lib, a.putCopyData, "PQputCopyData");
-    resolve(lib, a.putCopyEnd, "PQputCopyEnd");
-    resolve(lib, a.getResult, "PQgetResult");
-    resolve(lib, a.connectionNeedsPassword, "PQconnectionNeedsPassword");
-    resolve(lib, a.connectionUsedPassword, "PQconnectionUsedPassword");
+    resolve(lib, a.connectdbParams, "PQconnectdbParams");
+    resolve(lib, a.execParams, "PQexecParams");
     return loaded.emplace(file, std::move(entry)).first->second->api;
 }

@@ -7,13 +7,32 @@
 #include <libpq-fe.h>
 
 struct PqApi {
-    decltype(&::PQconnectdbParams) connectdbParams;
+    // Sessions, opened and reset without blocking (PQconnectPoll, PQresetPoll).
+    decltype(&::PQconnectStartParams) connectStartParams;
+    decltype(&::PQconnectPoll) connectPoll;
+    decltype(&::PQresetStart) resetStart;
+    decltype(&::PQresetPoll) resetPoll;
     decltype(&::PQstatus) status;
     decltype(&::PQerrorMessage) errorMessage;
+    decltype(&::PQsetErrorVerbosity) setErrorVerbosity;
+    decltype(&::PQsocket) socket;
+    decltype(&::PQsetnonblocking) setnonblocking;
+    decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
     decltype(&::PQfinish) finish;
-    decltype(&::PQreset) reset;
-    decltype(&::PQexec) exec;
-    decltype(&::PQexecParams) execParams;
+    // Statements, sent and read without blocking.
+    decltype(&::PQsendQuery) sendQuery;
+    decltype(&::PQsendQueryParams) sendQueryParams;
+    decltype(&::PQflush) flush;
+    decltype(&::PQconsumeInput) consumeInput;
+    decltype(&::PQisBusy) isBusy;
+    decltype(&::PQgetResult) getResult;
+    decltype(&::PQputCopyData) putCopyData;
+    decltype(&::PQputCopyEnd) putCopyEnd;
+    // Cancelling a statement the server works on.
+    decltype(&::PQgetCancel) getCancel;
+    decltype(&::PQcancel) cancel;
+    decltype(&::PQfreeCancel) freeCancel;
+    // Results.
     decltype(&::PQresultStatus) resultStatus;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
@@ -27,18 +46,15 @@ struct PqApi {
     decltype(&::PQgetisnull) getisnull;
     decltype(&::PQgetlength) getlength;
     decltype(&::PQcmdTuples) cmdTuples;
-    decltype(&::PQtransactionStatus) transactionStatus;
-    decltype(&::PQparameterStatus) parameterStatus;
-    decltype(&::PQputCopyData) putCopyData;
-    decltype(&::PQputCopyEnd) putCopyEnd;
-    decltype(&::PQgetResult) getResult;
-    decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
-    decltype(&::PQconnectionUsedPassword) connectionUsedPassword;
+    // Blocking calls, used only by the benchmarks' bare-libpq reference.
+    decltype(&::PQconnectdbParams) connectdbParams;
+    decltype(&::PQexecParams) execParams;
 };
 
 // The default file name of the client library on this platform.
 QString defaultPqLibraryName();
 
 // Loads (once per file, kept for the life of the process) and returns the API.
+// Called from the user-interface thread only.
 // Throws EClientLibraryError when the file cannot be loaded or lacks a function.
 const PqApi& loadPqLibrary(const QString& location);

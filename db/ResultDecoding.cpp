@@ -1,12 +1,8 @@
 #include "db/ResultDecoding.h"
 
-#include <charconv>
+#include "db/PgTypes.h"
 
-namespace {
-constexpr Oid kInt2Oid = 21, kInt4Oid = 23, kInt8Oid = 20, kOidOid = 26;
-constexpr Oid kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700;
-constexpr Oid kVarcharOid = 1043, kBpcharOid = 1042;
-} // namespace
+#include <charconv>
 
 QVariant decodeValue(const PgResult& r, int row, int column, TFieldType type, int size)
 {
@@ -40,19 +36,19 @@ FieldDef fieldDefFromColumn(const PgResult& r, int column)
     FieldDef def;
     def.name = r.columnName(column);
     switch (r.columnType(column)) {
-    case kInt2Oid:
-    case kInt4Oid:
-    case kInt8Oid:
-    case kOidOid:
+    case pgtype::kInt2:
+    case pgtype::kInt4:
+    case pgtype::kInt8:
+    case pgtype::kOid:
         def.type = TFieldType::Integer;
         break;
-    case kFloat4Oid:
-    case kFloat8Oid:
-    case kNumericOid:
+    case pgtype::kFloat4:
+    case pgtype::kFloat8:
+    case pgtype::kNumeric:
         def.type = TFieldType::Float;
         break;
-    case kVarcharOid:
-    case kBpcharOid:
+    case pgtype::kVarchar:
+    case pgtype::kBpchar:
         def.size = r.columnModifier(column) > 4 ? r.columnModifier(column) - 4 : 0;
         break;
     default:

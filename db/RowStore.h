@@ -3,15 +3,27 @@
 // the server's result and are decoded cell by cell when asked for, so opening
 // a list of any length costs little more than its statement, and a grid that
 // shows thirty rows decodes thirty rows. A row the dataset writes (posted,
-// inserted) is held decoded from then on.
+// inserted) is held decoded from then on, beside the text the server returned
+// for it.
+//
+// Each cell's text as the server delivered it stays at hand, so that a later
+// update can ask the server whether the row still holds exactly that.
 
 #include "db/Field.h"
 #include "db/PgResult.h"
 
+#include <QByteArray>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 using Row = std::vector<QVariant>;
+
+// A cell as the server sent it: its text, or NULL.
+struct ServerCell {
+    bool null = true;
+    QByteArray text;
+};
 
 class RowStore {
 public:
@@ -33,7 +45,12 @@ public:
 
     QVariant value(int row, int field) const;
     Row row(int row) const; // every field, decoded
-    void set(int row, Row values);
+    // The cell as the server last delivered it (read, or returned by a write);
+    // nullopt for a row the server has not sent back (a cached insert).
+    std::optional<ServerCell> delivered(int row, int field) const;
+    // Holds values for the row; delivered: the server's text of each field
+    // (empty when the server did not send the row back).
+    void set(int row, Row values, std::vector<ServerCell> delivered = {});
     void insert(int pos, Row values);
     void erase(int pos);
 
@@ -41,6 +58,7 @@ private:
     struct Slot {
         int resultRow = -1; // -1: the row is held in own
         Row own;
+        std::vector<ServerCell> ownDelivered; // per field, or empty
     };
 
     PgResult result_;

@@ -39,23 +39,40 @@ PgResult RowWriter::insert(const Row& values) const
     return connection.execute(sql, params);
 }
 
-PgResult RowWriter::update(const Row& original, const Row& changed) const
+PgResult RowWriter::update(const RowStore& store, int row, const Row& changed) const
 {
-    QStringList assignments;
+    QStringList assignments, unchanged;
     QList<QVariant> params;
     for (const auto& f : fields) {
-        const size_t i = size_t(f->Index());
-        if (sameValue(changed[i], original[i]))
+        const int i = f->Index();
+        const QVariant original = store.value(row, i);
+        if (sameValue(changed[size_t(i)], original))
             continue;
-        params << changed[i];
+        params << changed[size_t(i)];
         assignments << quoted(f->FieldName()) + QLatin1Char('=') + placeholder(params.size());
+
+        // The server compares the column with the text it delivered, read as
+        // the column's own type; a floating-point column as its text, so that
+        // a value is matched exactly as the server wrote it, whatever digits
+        // its output setting gives. A row never sent back is matched by its
+        // decoded value.
+        const std::optional<ServerCell> asRead = store.delivered(row, i);
+        QString column = quoted(f->FieldName());
+        if (!asRead) {
+            params << original;
+        } else {
+            params << (asRead->null ? QVariant() : QVariant(QString::fromUtf8(asRead->text)));
+            if (f->DataType() == TFieldType::Float)
+                column += QStringLiteral("::text");
+        }
+        unchanged << column + QStringLiteral(" IS NOT DISTINCT FROM ") + placeholder(params.size());
     }
     if (assignments.isEmpty())
         return {};
-    params << original[size_t(key.Index())];
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4 RETURNING *")
+    params << store.value(row, key.Index());
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4 AND %5 RETURNING *")
                             .arg(quoted(table), assignments.join(QLatin1Char(',')), quoted(key.FieldName()),
-                                 placeholder(params.size()));
+                                 placeholder(params.size()), unchanged.join(QStringLiteral(" AND ")));
     connection.CheckSessionForWrite();
     return connection.execute(sql, params);
 }

@@ -6,6 +6,10 @@
 // COPY data, never spliced into the statement; table and column names are
 // quoted identifiers.
 //
+// An update also names the value each changed field had when the row was
+// read, as the server delivered it, so that a row another session changed or
+// deleted since is not overwritten: the update then touches no row.
+//
 // Every write first checks the session (TZConnection::CheckSessionForWrite):
 // a statement that failed on its way is never sent again by itself, since it
 // may have taken effect.
@@ -28,9 +32,11 @@ struct RowWriter {
 
     // The stored row (defaults and key filled in).
     PgResult insert(const Row& values) const;
-    // Writes the fields that differ from original; an empty result when none
-    // does; a result without rows when the row is gone.
-    PgResult update(const Row& original, const Row& changed) const;
+    // Writes the fields of changed that differ from the store's row, where the
+    // row (by its key) still holds in those fields what the server delivered.
+    // An empty result when no field differs; a result without rows when the
+    // row is gone or one of those fields has changed since.
+    PgResult update(const RowStore& store, int row, const Row& changed) const;
     void remove(const QVariant& keyValue) const;
     // Every field but the key, for each of the store's rows named.
     void copy(const RowStore& store, const std::vector<int>& rows) const;

@@ -1,12 +1,12 @@
 #include "db/ValueText.h"
 
+#include "db/PgTypes.h"
+
 #include <QDate>
 #include <charconv>
 #include <cmath>
 
 namespace {
-
-constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt4Oid = 23, kFloat8Oid = 701, kDateOid = 1082;
 
 QByteArray doubleText(double d)
 {
@@ -27,19 +27,19 @@ ServerText serverText(const QVariant& v)
         return {};
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return {false, v.toDate().toString(Qt::ISODate).toLatin1(), kDateOid};
+        return {false, v.toDate().toString(Qt::ISODate).toLatin1(), pgtype::kDate};
     case QMetaType::Int:
     case QMetaType::Short:
-        return {false, QByteArray::number(v.toInt()), kInt4Oid};
+        return {false, QByteArray::number(v.toInt()), pgtype::kInt4};
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-        return {false, QByteArray::number(v.toLongLong()), kInt8Oid};
+        return {false, QByteArray::number(v.toLongLong()), pgtype::kInt8};
     case QMetaType::Double:
     case QMetaType::Float:
-        return {false, doubleText(v.toDouble()), kFloat8Oid};
+        return {false, doubleText(v.toDouble()), pgtype::kFloat8};
     case QMetaType::Bool:
-        return {false, v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"), kBoolOid};
+        return {false, v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"), pgtype::kBool};
     default:
         return {false, v.toString().toUtf8(), 0};
     }
@@ -60,5 +60,17 @@ void appendCopyValue(QByteArray& line, const QVariant& v)
         case '\r': line += "\\r"; break;
         default: line += c; break;
         }
+    }
+}
+
+EncodedParams::EncodedParams(const QList<QVariant>& params)
+{
+    texts.reserve(size_t(params.size()));
+    for (const QVariant& v : params)
+        texts.push_back(serverText(v));
+    static const char empty[] = "";
+    for (const ServerText& t : texts) {
+        values.push_back(t.null ? nullptr : t.text.isEmpty() ? empty : t.text.constData());
+        types.push_back(t.type);
     }
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QVariant>
 #include <libpq-fe.h>
+#include <vector>
 
 struct ServerText {
     bool null = true;
@@ -14,6 +15,17 @@ struct ServerText {
 };
 
 ServerText serverText(const QVariant& v);
+
+// A statement's parameters as libpq takes them: text values (NULL for a null)
+// with their types. Holds the texts the pointers point into.
+struct EncodedParams {
+    std::vector<ServerText> texts;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+
+    explicit EncodedParams(const QList<QVariant>& params);
+    int count() const { return int(values.size()); }
+};
 
 // Appends one value in COPY's text format: NULL as \N; backslash, tab, line
 // feed and carriage return escaped.

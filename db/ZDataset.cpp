@@ -1,19 +1,24 @@
 #include "db/ZDataset.h"
 
-#include "db/BusyCursor.h"
 #include "db/Connection.h"
 #include "db/DebugLog.h"
+#include "db/ServerWait.h"
 #include "platform/Cp1250.h"
 #include "platform/RegionalSettings.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
 constexpr qint64 kPingLimitMs = 20000;
 
 } // namespace
+
+void TZQuery::pauseKeepingTheWindowAlive(qint64 ms)
+{
+    if (ServerWait::pause(int(ms)) == ServerWait::Outcome::Abandoned)
+        throw EZSQLException(QStringLiteral("The wait for the database server was stopped")).markAbandoned();
+}
 
 TZQuery::TZQuery(QObject* parent) : TDataSet(parent) {}
 
@@ -38,9 +43,12 @@ void TZQuery::PingServerAndReconnect()
 
     if (c->Connected()) {
         const QDateTime start = Now();
-        bool answered = c->PingServer();
+        // Cut short just past the limit, so that a ping that never answers is
+        // judged by the same rule as one that answers late.
+        const TZConnection::PingResult ping = c->Ping(QDeadlineTimer(qint64(PingLimitMs) + 1, Qt::PreciseTimer));
         const QDateTime end = Now();
-        if (elapsedMs(start, end) > kPingLimitMs) {
+        bool answered = ping == TZConnection::PingResult::Answered;
+        if (ping == TZConnection::PingResult::TimedOut || elapsedMs(start, end) > kPingLimitMs) {
             WriteDebugLine(QStringLiteral("Ping timeout (>20sec)"));
             answered = false;
         }
@@ -49,7 +57,7 @@ void TZQuery::PingServerAndReconnect()
     }
 
     WriteDebugLine(QStringLiteral("Reconnect cycle starting now."));
-    busyCursor::Scope cursor;
+    TZConnection::HourGlass cursor(*c);
     const QDateTime cycleStart = Now();
     c->Disconnect();
     const qint64 budgetMs = qint64(pingServerTimeout_) * 1000;
@@ -59,8 +67,9 @@ void TZQuery::PingServerAndReconnect()
         } catch (const EZSQLException& e) {
             c->Disconnect();
             // A refused login or an unknown protocol stays so: more attempts
-            // only add failed logins. The error goes to the caller as it is.
-            if (e.permanent())
+            // only add failed logins. The error goes to the caller as it is,
+            // as does the clerk's stop.
+            if (e.permanent() || e.abandoned())
                 throw;
         }
         if (!c->Connected()) {

@@ -5,18 +5,18 @@
 // connection is down, runs a bounded reconnect cycle under an hour-glass
 // cursor. Every step that is not a plain success goes to a debug log.
 //
-// The cycle pauses briefly between failed attempts, so a budget of 30 s makes
-// tens of attempts, and ends at once on a failure no retry can mend (a refused
-// login, an unknown protocol, a client library that cannot be loaded) with
-// that failure's own error.
+// The ping is cut short at its limit of 20000 ms (the request cancelled, the
+// session dropped) and then counts as too slow. The cycle pauses briefly
+// between failed attempts (the window stays alive meanwhile), so a budget of
+// 30 s makes tens of attempts, and ends at once on a failure no retry can mend
+// (a refused login, an unknown protocol, a client library that cannot be
+// loaded) with that failure's own error, and when the clerk stops the wait.
 
 #include "db/DataSet.h"
 #include "db/Errors.h"
 
 #include <QDateTime>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 class EPingServerError : public Exception {
 public:
@@ -43,12 +43,14 @@ public:
 
     // The local clock the check measures with; tests replace it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // How long the ping may take (tests shorten it; the rule is 20000 ms).
+    int PingLimitMs = 20000;
     // The pause between two failed attempts of the reconnect cycle (never
-    // longer than what is left of the budget); tests replace the wait.
+    // longer than what is left of the budget); tests replace the wait. The
+    // default keeps the window alive and raises when the clerk stops the wait.
     int RetryPauseMs = 500;
-    std::function<void(qint64 ms)> Pause = [](qint64 ms) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
+    std::function<void(qint64 ms)> Pause = &pauseKeepingTheWindowAlive;
+    static void pauseKeepingTheWindowAlive(qint64 ms);
 
     // The folder of the debug log (see DebugLog.h); recomputed for every line.
     static QString GetProgramTempDir();

@@ -18,12 +18,22 @@ public:
     int code() const { return code_; }
     QString className() const override { return QStringLiteral("EInOutError"); }
 
+    // The report file the error concerns (its name only); empty when it
+    // concerns the folder. The message stays the system's text alone.
+    const QString& fileName() const { return fileName_; }
+    EInOutError& about(const QString& fileName)
+    {
+        fileName_ = fileName;
+        return *this;
+    }
+
 private:
     EInOutError(int code, const QString& text) : Exception(text), code_(code) {}
     static QString windowsText(int code);
     static QString generalText(int code) { return QStringLiteral("I/O error %1").arg(code); }
 
     int code_;
+    QString fileName_;
 };
 
 // The calling thread's last system error (errno, or GetLastError on Windows),

@@ -5,8 +5,6 @@
 #include "export/ReportWriter.h"
 
 #include <QDate>
-#include <memory>
-#include <vector>
 
 std::optional<Period> inventoryPeriod(const TDataSet& inventory)
 {
@@ -21,18 +19,29 @@ std::optional<Period> inventoryPeriod(const TDataSet& inventory)
 
 void exportReports(const ExportJob& job)
 {
-    const auto& files = reportFiles();
-    std::vector<std::unique_ptr<ReportSink>> written;
-    for (size_t i = 0; i < files.size(); ++i) {
+    // Each file with its list, and the month its name carries.
+    struct Pairing {
+        const ReportFileLayout& file;
+        TDataSet* list;
+        bool namedAfterItsRows;
+    };
+    const Pairing pairings[] = {
+        {sellOutReport(), job.sellOut, false},
+        {indirectReport(), job.indirect, false},
+        {inventoryReport(), job.inventory, true},
+    };
+
+    ReportSet set(reportFolder(job.programDir), job.placement);
+    int index = 0;
+    for (const Pairing& p : pairings) {
         if (job.activateTab)
-            job.activateTab(int(i));
-        TDataSet& ds = *job.dataSets[i];
+            job.activateTab(index++);
+        TDataSet& ds = *p.list;
         // The walk starts at the first row, which posts a pending correction
         // before its month is read.
         ds.First();
-        const Period period = files[i] == &inventoryReport() ? inventoryPeriod(ds).value_or(job.period) : job.period;
-        written.push_back(prepareReportFile(reportFilePath(job.programDir, *files[i], period), *files[i], ds));
+        const Period period = p.namedAfterItsRows ? inventoryPeriod(ds).value_or(job.period) : job.period;
+        writeReport(set, reportFileName(p.file, period), p.file, ds);
     }
-    for (auto& file : written)
-        file->commit();
+    set.commit();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The export of the three report files as one set: sell-out, indirect,
-// inventory, each written in full to a temporary file first (in this order,
-// each list walked from its first row), and only when all three are complete
-// are they put in place. An error before that leaves the earlier set as it
-// was, and no temporary file behind.
+// inventory, each written in full first (in this order, each list walked
+// from its first row), and only when all three are complete are they put in
+// place together (ReportSet). An error leaves the earlier set as it was, and
+// nothing of the program's own behind.
 //
 // Names: the sales files carry the month the sales lists were collected for;
 // the inventory file the month its rows were collected for, read from their
@@ -13,19 +13,24 @@
 #include "collect/Period.h"
 
 #include <QString>
-#include <array>
 #include <functional>
 #include <optional>
 
+class ReportPlacement;
 class TDataSet;
 
 struct ExportJob {
     QString programDir; // the program's folder, ending with the platform separator
     Period period;      // the month the sales lists were collected for
-    // ZQuery1, ZQuery2, ZQuery4; each is left past its last row.
-    std::array<TDataSet*, 3> dataSets{};
-    // Called with 0, 1, 2 before each file; the window brings that tab to the front.
+    // The list behind each file; each is left past its last row.
+    TDataSet* sellOut = nullptr;   // ZQuery1
+    TDataSet* indirect = nullptr;  // ZQuery2
+    TDataSet* inventory = nullptr; // ZQuery4
+    // Called with 0, 1, 2 (sell-out, indirect, inventory) before each file;
+    // the window brings that list's tab to the front.
     std::function<void(int index)> activateTab;
+    // How the files are put in place; null: the system's rename.
+    const ReportPlacement* placement = nullptr;
 };
 
 void exportReports(const ExportJob& job);

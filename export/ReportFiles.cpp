@@ -55,7 +55,9 @@ QString reportFileName(const ReportFileLayout& layout, const Period& period)
     return layout.namePrefix + period.fileNamePart() + QStringLiteral(".csv");
 }
 
+QString reportFolder(const QString& programDir) { return programDir + QStringLiteral("Export"); }
+
 QString reportFilePath(const QString& programDir, const ReportFileLayout& layout, const Period& period)
 {
-    return programDir + QStringLiteral("Export") + QDir::separator() + reportFileName(layout, period);
+    return reportFolder(programDir) + QDir::separator() + reportFileName(layout, period);
 }

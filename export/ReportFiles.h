@@ -24,5 +24,7 @@ const std::array<const ReportFileLayout*, 3>& reportFiles();
 
 // "7300048126_SellOut_2025_03.csv"
 QString reportFileName(const ReportFileLayout& layout, const Period& period);
-// programDir (ending with the platform separator) + "Export" + separator + name.
+// programDir (ending with the platform separator) + "Export".
+QString reportFolder(const QString& programDir);
+// That folder + separator + name.
 QString reportFilePath(const QString& programDir, const ReportFileLayout& layout, const Period& period);

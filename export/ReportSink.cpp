@@ -2,32 +2,34 @@
 
 #include "export/InOutError.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
-ReportSink::ReportSink(const QString& path) : path_(path)
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+ReportSink::ReportSink(const QString& path, const QString& fileName)
+    : path_(path), fileName_(fileName), file_(std::make_unique<QFile>(path))
 {
-    const QFileInfo target(path);
-    // Qt refuses these itself without a system error; Windows answers both
-    // with access denied.
-    if (target.isDir() || (target.exists() && !target.isWritable()))
-        throw EInOutError(5);
-
-    replaces_ = !target.exists() || target.isFile();
-    if (replaces_)
-        file_ = std::make_unique<QSaveFile>(path);
-    else
-        file_ = std::make_unique<QFile>(path);
     // Unbuffered: each write reaches the system at once, so its error is
-    // still the thread's last one when the write returns.
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    // still the thread's last one when the write returns. NewOnly: a name
+    // taken by anything at all is an error, never written through.
     clearSystemError();
-    if (!file_->open(replaces_ ? mode : mode | QIODevice::Truncate))
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        handedOver_ = true; // not ours to remove
         fail(lastSystemError());
+    }
 }
 
-// An unfinished QSaveFile drops its temporary file here.
-ReportSink::~ReportSink() = default;
+ReportSink::~ReportSink()
+{
+    file_->close();
+    if (!handedOver_)
+        QFile::remove(path_);
+}
 
 void ReportSink::write(const QByteArray& bytes)
 {
@@ -48,21 +50,22 @@ void ReportSink::write(const QByteArray& bytes)
     }
 }
 
-void ReportSink::commit()
+void ReportSink::finish()
 {
     clearSystemError();
-    bool done;
-    if (replaces_) {
-        done = static_cast<QSaveFile&>(*file_).commit();
-    } else {
-        file_->close();
-        done = file_->error() == QFileDevice::NoError;
-    }
-    if (!done)
+#ifdef Q_OS_WIN
+    const bool synced = FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file_->handle())));
+#else
+    const bool synced = ::fsync(file_->handle()) == 0;
+#endif
+    if (!synced)
+        fail(lastSystemError());
+    file_->close();
+    if (file_->error() != QFileDevice::NoError)
         fail(lastSystemError());
 }
 
 void ReportSink::fail(int systemError) const
 {
-    throw inOutErrorFor(systemError, path_);
+    throw inOutErrorFor(systemError, path_).about(fileName_);
 }

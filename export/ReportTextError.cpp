@@ -2,17 +2,19 @@
 
 namespace {
 
+QString codePoint(char32_t character)
+{
+    return QStringLiteral("U+") + QString::number(uint(character), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 QString messageFor(const QString& fileName, int row, const QString& column, char32_t character)
 {
+    const QString where = QStringLiteral("%1, data row %2, column %3: ").arg(fileName, QString::number(row), column);
     if (character == U'\r' || character == U'\n')
-        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4) áll, amely a fájl "
-                              "sorát kettétörné")
-            .arg(fileName, QString::number(row), column,
-                 character == U'\r' ? QStringLiteral("CR, U+000D") : QStringLiteral("LF, U+000A"));
-    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (U+%5) "
-                          "nem írható a Windows-1250 kódlappal")
-        .arg(fileName, QString::number(row), column, QString::fromUcs4(&character, 1),
-             QString::number(uint(character), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        return where + QStringLiteral("a line break (%1, %2) would split the record")
+                           .arg(character == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), codePoint(character));
+    return where + QStringLiteral("the character \u201C%1\u201D (%2) cannot be written in Windows-1250")
+                       .arg(QString::fromUcs4(&character, 1), codePoint(character));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // A report value holds a character the file cannot carry: one that
 // Windows-1250 cannot represent, or a line break (CR or LF), which would split
 // the record over two lines. The export stops rather than write a substitute;
-// the message tells the clerk where the character is so the data can be
+// the error says where the character is (file, row, column) so the data can be
 // corrected.
 
 #include "db/Errors.h"

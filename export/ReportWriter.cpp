@@ -1,7 +1,6 @@
 #include "export/ReportWriter.h"
 
 #include "db/DataSet.h"
-#include "export/ReportSink.h"
 #include "platform/Cp1250.h"
 #include "platform/NumberText.h"
 #include "platform/RegionalSettings.h"
@@ -39,10 +38,13 @@ qsizetype lineBreakIn(const QString& line, qsizetype from)
 
 void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds)
 {
-    prepareReportFile(path, layout, ds)->commit();
+    const QFileInfo file(path);
+    ReportSet set(file.absolutePath());
+    writeReport(set, file.fileName(), layout, ds);
+    set.commit();
 }
 
-std::unique_ptr<ReportSink> prepareReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds)
+void writeReport(ReportSet& set, const QString& fileName, const ReportFileLayout& layout, TDataSet& ds)
 {
     ds.First();
 
@@ -54,7 +56,7 @@ std::unique_ptr<ReportSink> prepareReportFile(const QString& path, const ReportF
     Q_ASSERT(columns.size() == layout.fields.size());
     const QChar decimalSeparator = platform::regional::decimalSeparator();
 
-    auto sink = std::make_unique<ReportSink>(path);
+    ReportSink& sink = set.add(fileName);
     QByteArray buffer;
     buffer.reserve(kChunkBytes + 4096);
     buffer += platform::toCp1250(layout.header);
@@ -76,19 +78,18 @@ std::unique_ptr<ReportSink> prepareReportFile(const QString& path, const ReportF
             appendValue(line, *fields[k], decimalSeparator);
         }
         if (const qsizetype at = lineBreakIn(line, 0); at >= 0)
-            throw EReportTextError(QFileInfo(path).fileName(), row, columnAt(at), line[at].unicode());
+            throw EReportTextError(fileName, row, columnAt(at), line[at].unicode());
         try {
             buffer += platform::toCp1250(line);
         } catch (const platform::Cp1250Error& e) {
-            throw EReportTextError(QFileInfo(path).fileName(), row, columnAt(e.index()), e.character());
+            throw EReportTextError(fileName, row, columnAt(e.index()), e.character());
         }
         buffer += "\r\n";
         if (buffer.size() >= kChunkBytes) {
-            sink->write(buffer);
+            sink.write(buffer);
             buffer.truncate(0);
         }
         ds.Next();
     }
-    sink->write(buffer);
-    return sink;
+    sink.write(buffer);
 }

@@ -5,7 +5,7 @@
 //
 // The dataset is moved to its first row before anything else, which posts a
 // pending change (or raises the database's refusal, or the closed-dataset
-// error) before the file is touched.
+// error) before any file is touched.
 //
 // Raises: the dataset's errors; EInOutError for the file; EReportTextError
 // for a character Windows-1250 cannot represent, or a line break (CR or LF)
@@ -13,16 +13,14 @@
 
 #include "export/InOutError.h"
 #include "export/ReportFiles.h"
-#include "export/ReportSink.h"
+#include "export/ReportSet.h"
 #include "export/ReportTextError.h"
-
-#include <memory>
 
 class TDataSet;
 
-// The file written in full to its temporary file, not yet in place: commit()
-// puts it there; dropping it leaves the target as it was.
-std::unique_ptr<ReportSink> prepareReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds);
+// The file fileName of the set written in full, not yet in place (the set's
+// commit puts it there with the others).
+void writeReport(ReportSet& set, const QString& fileName, const ReportFileLayout& layout, TDataSet& ds);
 
-// The same, put in place at once.
+// One file at path, put in place at once (a set of one).
 void writeReportFile(const QString& path, const ReportFileLayout& layout, TDataSet& ds);

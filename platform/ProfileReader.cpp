@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -36,6 +37,18 @@ QStringView unquote(QStringView value)
     return value;
 }
 
+// The file's text: Unicode after a byte-order mark, else the ANSI code page.
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.sliced(2));
+    return fromCp1250(bytes);
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(const QString& path)
@@ -50,12 +63,12 @@ ProfileFile::ProfileFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw ProfileReadError(QStringLiteral("%1: %2").arg(path, file.errorString()));
 
-    const QString text = fromCp1250(bytes);
+    QString text = decode(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     Section* current = nullptr; // null before the first section and inside a repeated one
 
     for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
         line = trimBlanks(line);
         if (line.isEmpty() || line.front() == u';')
             continue;
@@ -92,7 +105,7 @@ ProfileFile::ProfileFile(const QString& path)
     }
 }
 
-QString ProfileFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+const ProfileFile::Entry* ProfileFile::find(const QString& section, const QString& key) const
 {
     const QString wantedSection = trimBlanks(section).toString();
     const QString wantedKey = trimBlanks(key).toString();
@@ -101,10 +114,22 @@ QString ProfileFile::value(const QString& section, const QString& key, const QSt
             continue;
         for (const Entry& e : s.entries) {
             if (e.key.compare(wantedKey, Qt::CaseInsensitive) == 0)
-                return e.value;
+                return &e;
         }
         break;
     }
+    return nullptr;
+}
+
+bool ProfileFile::contains(const QString& section, const QString& key) const
+{
+    return find(section, key) != nullptr;
+}
+
+QString ProfileFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    if (const Entry* e = find(section, key))
+        return e->value;
 
     QStringView fallback(defaultValue);
     while (!fallback.isEmpty() && isBlank(fallback.back()))

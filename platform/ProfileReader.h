@@ -5,7 +5,10 @@
 // on every platform. Read only: nothing here ever writes a profile.
 //
 // Rules, as the Windows profile reader applies them:
-// - the file is 8-bit Windows-1250 with CR LF or LF line ends;
+// - the file is 8-bit Windows-1250, or Unicode when it begins with a
+//   byte-order mark: UTF-16 little or big endian, or UTF-8 (a text editor may
+//   save either); the mark itself is no part of the first line;
+// - CR LF, LF and a lone CR each end a line;
 // - "[Name]" opens a section; "key=value" lines belong to the last section
 //   opened; lines before the first section, lines without "=" and lines whose
 //   first non-blank character is ';' are ignored;
@@ -43,6 +46,8 @@ public:
     explicit ProfileFile(const QString& path);
 
     QString value(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Whether the section holds the key (with any value, the empty one included).
+    bool contains(const QString& section, const QString& key) const;
 
 private:
     struct Entry
@@ -55,6 +60,8 @@ private:
         QString name;
         QList<Entry> entries;
     };
+    const Entry* find(const QString& section, const QString& key) const;
+
     QList<Section> m_sections;
 };
 

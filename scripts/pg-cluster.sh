@@ -143,7 +143,7 @@ EOF
 }
 
 init_cluster() {
-    local pwfile locale_opts
+    local pwfile locale_opts locales
     say "creating cluster in $DATA (superuser $PG_SUPERUSER)"
     mkdir -p "$DIR"
     chown_server "$DIR"
@@ -151,7 +151,11 @@ init_cluster() {
     pwfile="$DIR/.initdb-pw"
     (umask 077; printf '%s\n' "$PG_PASSWORD" >"$pwfile")
     chown_server "$pwfile"
-    if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+    # The list is read whole before it is searched: grep -q leaving at the
+    # first match would end locale with SIGPIPE, and pipefail would then take
+    # the other branch.
+    locales="$(locale -a 2>/dev/null || true)"
+    if grep -qix 'c\.utf-\?8' <<<"$locales"; then
         locale_opts=(--locale=C.UTF-8)
     else
         locale_opts=(--no-locale)

@@ -8,15 +8,27 @@
 #   Export/          the folder the report files are written to
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+
+fail() { printf 'run-demo: error: %s\n' "$*" >&2; exit 1; }
+
+scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
+# The program alone; the tests and benchmarks are built by scripts/run-tests.sh.
+scripts/build.sh Quelmar2023 || fail "building the program failed (scripts/build.sh Quelmar2023)"
 
 port="${QUELMAR_DEMO_PORT:-65432}"
 password="${QUELMAR_PG_PASSWORD:-quelmar-test}"
-QUELMAR_DEMO_PORT="$port" scripts/demo-db.sh start >/dev/null
+QUELMAR_DEMO_PORT="$port" scripts/demo-db.sh start >/dev/null \
+  || fail "starting the demo database failed (scripts/demo-db.sh start, port $port)"
 
 app_dir="build/app"
-libpq="$(ldconfig -p | awk '/libpq\.so\.5 /{print $NF; exit}')"
+# The client library's file from the linker's cache (ldconfig lives in /sbin,
+# which a user's PATH may lack). The whole list is read before it is searched:
+# a reader that stopped at the first match would end ldconfig with SIGPIPE,
+# and pipefail this script, without a word, once the list outgrows a pipe.
+ldconfig_bin="$(command -v ldconfig || echo /sbin/ldconfig)"
+library_cache="$("$ldconfig_bin" -p)" || fail "reading the library cache failed ($ldconfig_bin -p)"
+libpq="$(awk '/libpq\.so\.5 / && !found { print $NF; found = 1 }' <<<"$library_cache")"
+[ -n "$libpq" ] || fail "libpq.so.5 is not in the library cache ($ldconfig_bin -p); install the package libpq5"
 cat > "$app_dir/Quelmar2023.ini" <<INI
 [Connection]
 Host=127.0.0.1

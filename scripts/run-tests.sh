@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+fail() { printf 'run-tests: error: %s\n' "$*" >&2; exit 1; }
+
 sanitize=0
 case "${1:-}" in
   "") ;;
@@ -17,12 +19,14 @@ case "${1:-}" in
   *) echo "usage: scripts/run-tests.sh [--sanitize]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh
+scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
 if ((sanitize)); then
   build_dir=build-sanitize
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUELMAR_SANITIZE=ON -DQUELMAR_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build_dir" --parallel "$(nproc)"
+        -DQUELMAR_SANITIZE=ON -DQUELMAR_BUILD_BENCHMARKS=OFF >/dev/null \
+    || fail "configuring the sanitizer build failed (cmake -B $build_dir)"
+  cmake --build "$build_dir" --parallel "$(nproc)" \
+    || fail "building the sanitizer build failed (cmake --build $build_dir)"
   # A finding ends the process with its report on stderr and a non-zero
   # exit code, so ctest counts the test as failed. Leaks are checked at every
   # exit, and nothing is suppressed.
@@ -30,14 +34,18 @@ if ((sanitize)); then
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 else
   build_dir=build
-  scripts/build.sh
+  scripts/build.sh || fail "building failed (scripts/build.sh)"
 fi
 
 port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
-dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)"
+dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)" || fail "making a folder for the test server failed (mktemp)"
 cleanup() { scripts/test-db.sh stop "$dir" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
-eval "$(scripts/test-db.sh start "$dir" "$port" | grep '^export ')"
+# Taken whole first: a failed start must stop the run, not leave the tests
+# without a server.
+server_lines="$(scripts/test-db.sh start "$dir" "$port")" \
+  || fail "starting the test server failed (scripts/test-db.sh start $dir $port)"
+eval "$(grep '^export ' <<<"$server_lines")"
 
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 || status=$?

@@ -8,6 +8,10 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/SpinEdit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +87,38 @@ TEST_F(MainFormTest, LayoutFollowsTheStoredPlaces)
         EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
+// The period row's labels on the banner: in their stored places and sizes,
+// their whole text inside them, drawn dark on the banner (the window's text
+// colour), with the banner showing around it.
+TEST_F(MainFormTest, BannerLabelsKeepTheirPlacesAndTheWindowsTextColour)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QImage window = form->grab().toImage();
+    const struct {
+        QLabel* label;
+        QRect place;
+    } cases[] = {
+        {form->Label1, QRect(427, 94, 39, 13)},
+        {form->Label3, QRect(544, 93, 4, 13)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label->text().toStdString());
+        EXPECT_EQ(c.label->geometry(), c.place);
+        EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(c.label->text()), c.place.width());
+        EXPECT_EQ(c.label->palette().color(QPalette::WindowText), form->palette().color(QPalette::WindowText));
+        int darkest = 255, lightest = 0;
+        for (int y = c.place.top(); y <= c.place.bottom(); ++y)
+            for (int x = c.place.left(); x <= c.place.right(); ++x) {
+                const int lightness = window.pixelColor(x, y).lightness();
+                darkest = std::min(darkest, lightness);
+                lightest = std::max(lightest, lightness);
+            }
+        EXPECT_LT(darkest, 60) << "the text is drawn dark";
+        EXPECT_GT(lightest, 80) << "the banner shows around it";
+    }
+}
+
 // The columns each grid is stored with, names and widths (0: the grid's
 // default for the field).
 TEST_F(MainFormTest, GridsAreStoredWithTheirColumns)
@@ -104,6 +140,19 @@ TEST_F(MainFormTest, GridsAreStoredWithTheirColumns)
               QStringLiteral("do_id 100,kod 0,dopos_id 70,do_co 100,sku 120,ean 70,qty 65,uom 70,rep_date 120,"
                              "_min_keszlet 65,_qty 0,_sor2 0,_nev 0"));
     EXPECT_EQ(stored(form->RxDBGrid4), QStringLiteral("adoszam 0,nev 0"));
+}
+
+// The filter box has no length limit: a paste beyond Qt's default of 32,767
+// characters arrives whole.
+TEST_F(MainFormTest, FilterBoxTakesAPasteOfAnyLength)
+{
+    open();
+    const QString pasted = QStringLiteral("AB%_") + QString(40000, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(pasted);
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->Edit_kereses->setFocus();
+    QTest::keyClick(form->Edit_kereses, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->Edit_kereses->text(), pasted);
 }
 
 TEST_F(MainFormTest, FailedShowKeepsTheStoredTextsAndReportsTheError)

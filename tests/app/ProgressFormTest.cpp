@@ -80,6 +80,25 @@ TEST(ProgressForm, DuckRepaintFillsAndPaintsAtOnce)
     EXPECT_EQ(form.ProgressBar->value(), 1);
 }
 
+// A stock list without rows: DuckInit(0) leaves minimum and maximum at 0, and
+// the bar shows as empty as any bar at 0, not as Qt's busy indicator.
+TEST(ProgressForm, AnEmptyRangeShowsAnEmptyBar)
+{
+    TProgress_Form form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.DuckInit(7);
+    const QImage emptyBar = form.ProgressBar->grab().toImage();
+    form.DuckInit(2);
+    form.DuckRepaint(2);
+    ASSERT_NE(form.ProgressBar->grab().toImage(), emptyBar) << "a full bar looks different";
+
+    form.DuckInit(0);
+    EXPECT_EQ(form.ProgressBar->minimum(), 0);
+    EXPECT_EQ(form.ProgressBar->maximum(), 0);
+    EXPECT_EQ(form.ProgressBar->grab().toImage(), emptyBar);
+}
+
 TEST(ProgressForm, ShownInTheMiddleOfTheScreenEachTime)
 {
     TProgress_Form form;

@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "app/ProgressForm.h"
 #include "db/ZDataset.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SpecialFolders.h"
@@ -14,7 +15,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -24,6 +27,31 @@
 namespace {
 
 using WindowFlowTest = CollectingWindowTest;
+
+// What the progress window showed each time its text or its bar was painted.
+class ProgressPaints : public QObject {
+public:
+    explicit ProgressPaints(TProgress_Form& form) : form_(form)
+    {
+        form_.Label_Fejresz->installEventFilter(this);
+        form_.ProgressBar->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == form_.Label_Fejresz)
+                texts << form_.Label_Fejresz->text();
+            else
+                bars << QStringLiteral("%1 of %2").arg(form_.ProgressBar->value()).arg(form_.ProgressBar->maximum());
+        }
+        return false;
+    }
+
+    QStringList texts, bars;
+
+private:
+    TProgress_Form& form_;
+};
 
 TEST_F(WindowFlowTest, CollectRestrictsEditingToQtyAndExportNamesTheCollectedMonth)
 {
@@ -216,6 +244,22 @@ TEST_F(WindowFlowTest, TheInventoryGridOffersNoNewRows)
     QTest::keyClick(form->RxDBGrid3, Qt::Key_Down);
     EXPECT_EQ(form->ZQuery4->State(), dsBrowse);
     EXPECT_EQ(form->ZQuery4->RecordCount(), rows);
+}
+
+// January 2023 lies before every movement of the fixture: the stock list has
+// no rows, so no row's pump comes after the table step, and the window goes
+// away right after it. Its text and its (empty) bar are painted all the same.
+TEST_F(WindowFlowTest, EmptyStockListStillShowsTheTableStep)
+{
+    open();
+    ProgressPaints paints(*progress);
+    collect(2023, 1);
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
+    EXPECT_EQ(form->ZQuery4->RecordCount(), 0);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(paints.texts.contains(QStringLiteral("\"Inventory\" tábla létrehozása"))) << paints.texts.join(
+        QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(paints.bars.contains(QStringLiteral("0 of 0"))) << paints.bars.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace

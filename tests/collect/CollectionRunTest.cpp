@@ -497,10 +497,10 @@ TEST_F(CollectionRunTest, ARebuildWaitsForAnotherWriterOrSaysItHoldsTheTable)
         bool succeeded = true;
         try {
             run->run();
-        } catch (const EZSQLException& e) {
+        } catch (const ERebuildFailed& e) {
             succeeded = false;
-            EXPECT_EQ(e.message(), QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program írja; "
-                                                  "a tábla változatlan maradt. Próbálja újra később."));
+            EXPECT_TRUE(e.workingTableLocked()) << e.what();
+            EXPECT_EQ(e.sqlState(), QStringLiteral("55P03"));
         }
         writer.join();
         EXPECT_EQ(succeeded, c.runSucceeds);
@@ -518,12 +518,10 @@ TEST_F(CollectionRunTest, ARebuildWaitsForAnotherWriterOrSaysItHoldsTheTable)
 TEST_F(CollectionRunTest, SecondStartDuringARunDoesNothing)
 {
     auto run = makeRun();
-    auto other = makeRun(); // the window may build a new run for each click
     bool sawRunning = false;
     onPump = [&] {
-        sawRunning = sawRunning || (run->running() && other->running());
-        run->run();
-        other->run();
+        sawRunning = sawRunning || run->running();
+        run->run(); // a click delivered by the pump
     };
     run->run();
 
@@ -531,7 +529,6 @@ TEST_F(CollectionRunTest, SecondStartDuringARunDoesNothing)
     EXPECT_EQ(log, expectedLog(true, 5));
     EXPECT_EQ(table(), expectedRows());
     EXPECT_FALSE(run->running());
-    EXPECT_FALSE(other->running());
 }
 
 struct ConnectFailure {
@@ -601,8 +598,8 @@ TEST_F(CollectionRunTest, PortTextReadAsDecimalWithDefault5432)
         const char* text;
         int port;
     } cases[] = {
-        {"5433", 5433}, {"65432", 65432}, {"", 5432}, {"abc", 5432},
-        {"0", 5432},    {"12abc", 5432},  {"-1", 5432}, {"0x10", 5432},
+        {"5433", 5433}, {"65432", 65432}, {"", 5432},   {"abc", 5432},
+        {"0", 0},       {"12abc", 5432},  {"-1", -1},   {"0x10", 5432},
     };
     // An unknown protocol stops the connect after the settings are made.
     values.FDbProtocol = QStringLiteral("postgresql-7.3");
@@ -611,6 +608,40 @@ TEST_F(CollectionRunTest, PortTextReadAsDecimalWithDefault5432)
         values.FDbPort = QString::fromUtf8(c.text);
         EXPECT_THROW(makeRun()->run(), EZSQLException);
         EXPECT_EQ(conn->settings().port, c.port);
+    }
+}
+
+// Where the run's connect goes for each port text, as the client library
+// reports it: 0 is the default port 5432, and a number that cannot be a port
+// is named in the error rather than replaced.
+TEST_F(CollectionRunTest, PortTextsReachTheConnection)
+{
+    const struct {
+        const char* text;
+        const char* inMessage;
+    } cases[] = {
+        {"5433", "port 5433"},
+        {"0", "port 5432"},
+        {"", "port 5432"},
+        {"abc", "port 5432"},
+        {"-1", "invalid port number: \"-1\""},
+        {"70000", "invalid port number: \"70000\""},
+    };
+    // A login no server here accepts: whatever answers at a port, the connect
+    // fails and its message names the port it went to.
+    values.FDbHost = QStringLiteral("127.0.0.1");
+    values.FDbUser = QStringLiteral("quelmar_no_such_clerk");
+    values.FDbDatabase = QStringLiteral("quelmar_no_such_database");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        values.FDbPort = QString::fromUtf8(c.text);
+        try {
+            makeRun()->run();
+            ADD_FAILURE() << "connected";
+        } catch (const EZSQLException& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.inMessage))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(conn->Connected());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,16 +193,77 @@ TEST_F(TavolixIniTest, AFolderUnderAppDataDoesNotHideTheFileBesideTheProgram)
     EXPECT_EQ(fields.FDbHost, QStringLiteral("beside"));
 }
 
-TEST_F(TavolixIniTest, UnreadableFileIsReportedWithItsPath)
+// What lies at each of the two places: nothing, a folder of the file's name,
+// or a settings file naming the place in its Host.
+enum class AtPlace { Nothing, Folder, File };
+
+struct PlaceCase {
+    const char* name;
+    AtPlace underAppData, beside;
+    const char* host; // FDbHost after the read; null: nothing read
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class TavolixIniPlaceTest : public TavolixIniTest, public ::testing::WithParamInterface<PlaceCase> {
+};
+
+// A folder is no settings file at either place: it is passed over, and when
+// no file is left nothing is read and nothing is reported.
+TEST_P(TavolixIniPlaceTest, OnlyAFileIsRead)
 {
-    // A folder at the last place, where the file should be.
-    const QString folderInTheWay = programDir + QStringLiteral("Tavolix.ini");
-    ASSERT_TRUE(QDir().mkpath(folderInTheWay));
+    const PlaceCase& c = GetParam();
+    auto put = [](AtPlace what, const QString& path, const char* host) {
+        if (what == AtPlace::Folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else if (what == AtPlace::File) {
+            ASSERT_TRUE(writeFile(path, QByteArray("[DataBase]\nHost=") + host + "\n"));
+        }
+    };
+    put(c.underAppData, tavolixIniUnderAppData(appData.path(), programDir), "from-appdata");
+    put(c.beside, programDir + QStringLiteral("Tavolix.ini"), "beside");
+
     TavolixDbSettings fields = before();
     const IniReadOutcome outcome = readTavolixIni(programDir, kDefaultPassword, fields, appDataFolder());
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.errorText, folderInTheWay + QStringLiteral(" fájl betöltése megszakadt!"));
-    expectFields(fields, before());
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.errorText.isEmpty());
+    TavolixDbSettings expected = before();
+    if (c.host) {
+        expected = defaults();
+        expected.FDbHost = QString::fromLatin1(c.host);
+    }
+    expectFields(fields, expected);
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"FolderUnderAppDataNothingBeside", AtPlace::Folder, AtPlace::Nothing, nullptr},
+    {"NothingUnderAppDataFolderBeside", AtPlace::Nothing, AtPlace::Folder, nullptr},
+    {"FoldersAtBothPlaces", AtPlace::Folder, AtPlace::Folder, nullptr},
+    {"FolderUnderAppDataFileBeside", AtPlace::Folder, AtPlace::File, "beside"},
+    {"FileUnderAppDataFolderBeside", AtPlace::File, AtPlace::Folder, "from-appdata"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, TavolixIniPlaceTest, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TavolixIniTest, UnreadableFileIsReportedWithItsPath)
+{
+    // A file that exists and fails to read: a link to the kernel's view of
+    // this process's memory, whose first page is unmapped (EIO), which no
+    // permission bit can bypass, also for root.
+    for (const bool underAppData : {true, false}) {
+        SCOPED_TRACE(underAppData ? "under the application data" : "beside the program");
+        const QString path = underAppData ? tavolixIniUnderAppData(appData.path(), programDir)
+                                          : programDir + QStringLiteral("Tavolix.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        TavolixDbSettings fields = before();
+        const IniReadOutcome outcome = readTavolixIni(programDir, kDefaultPassword, fields, appDataFolder());
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.errorText, path + QStringLiteral(" fájl betöltése megszakadt!"));
+        expectFields(fields, before());
+        ASSERT_TRUE(QFile::remove(path));
+    }
     EXPECT_EQ(tavolixIniErrorTitle(), QStringLiteral("Betöltési hiba"));
 }
 

@@ -2,7 +2,6 @@
 #include "DebugLogFolder.h"
 #include "support/OwnServer.h"
 
-#include "db/BusyCursor.h"
 #include "db/Errors.h"
 #include "platform/RegionalSettings.h"
 
@@ -117,7 +116,8 @@ TEST_F(ServerCheckTest, FailuresNoRetryCanMendEndTheCycleAtOnce)
         int pauses = 0;
         q->Pause = [&](qint64) { ++pauses; };
         std::vector<bool> cursor;
-        busyCursor::setHook([&](bool busy) { cursor.push_back(busy); });
+        const QMetaObject::Connection hourGlass =
+            QObject::connect(conn.get(), &TZConnection::hourGlass, [&](bool busy) { cursor.push_back(busy); });
         bool raised = false;
         try {
             q->Open();
@@ -125,13 +125,63 @@ TEST_F(ServerCheckTest, FailuresNoRetryCanMendEndTheCycleAtOnce)
             raised = true;
             c.check(e);
         }
-        busyCursor::setHook({});
+        QObject::disconnect(hourGlass);
         EXPECT_TRUE(raised);
         EXPECT_EQ(pauses, 0) << "a single attempt";
         EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Reconnect cycle starting now.")});
         EXPECT_EQ(cursor, (std::vector<bool>{true, false})) << "the hour-glass, then the default cursor again";
         EXPECT_FALSE(conn->Connected());
         EXPECT_FALSE(q->Active());
+    }
+}
+
+// A login the server refuses for now (the role has no connection slot left) or
+// a database that is not there yet may mend within the budget: those are
+// retried until the budget is spent, like a server that is down.
+TEST_F(ServerCheckTest, FailuresARetryCanMendAreRetriedWithinTheBudget)
+{
+    TestDatabase::shared().exec(QStringLiteral(
+        "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quelmar_no_slots') THEN "
+        "CREATE ROLE quelmar_no_slots LOGIN PASSWORD 'no-slots' CONNECTION LIMIT 0; END IF; END$$"));
+    struct Case {
+        const char* name;
+        std::function<void(ConnectionSettings&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"too many connections for the role", [](ConnectionSettings& s) {
+             s.user = QStringLiteral("quelmar_no_slots");
+             s.password = QStringLiteral("no-slots");
+         }, "too many connections"},
+        {"missing database", [](ConnectionSettings& s) { s.database = QStringLiteral("quelmar_not_there"); },
+         "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->Disconnect();
+        ConnectionSettings s = TestDatabase::shared().settings();
+        c.spoil(s);
+        conn->setSettings(s);
+        // The connect's own error tells what happened, and is not final.
+        try {
+            conn->Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EZSQLException& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.what();
+            EXPECT_FALSE(e.permanent());
+            EXPECT_FALSE(e.message().contains(QLatin1String("LOCATION"))) << "no verbose parts: " << e.what();
+        }
+        DebugLogFolder log;
+        auto q = query(QStringLiteral("SELECT 1 AS x"));
+        q->setPingServerTimeout(1);
+        int pauses = 0;
+        q->Pause = [&](qint64) { ++pauses; };
+        q->Now = [start = QDateTime::currentDateTime(), &pauses] {
+            return start.addMSecs(qint64(pauses) * 400); // each pause takes 400 ms of the budget
+        };
+        EXPECT_THROW(q->Open(), EPingServerError);
+        EXPECT_EQ(pauses, 3) << "attempts until the budget is spent";
+        EXPECT_EQ(log.messages().count(QStringLiteral("* reconnect: Unsuccessful")), 3);
     }
 }
 

@@ -126,7 +126,8 @@ TEST_F(SessionLossTest, AStatementLostInFlightSaysSoAndIsNotSentAgain)
         ADD_FAILURE() << "no error";
     } catch (const EZSQLException& e) {
         EXPECT_TRUE(e.sessionLost());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("A módosítás megmaradt"))) << e.what();
+        EXPECT_TRUE(e.rowKept()) << e.what();
+        EXPECT_EQ(e.dataSetName(), QStringLiteral("ZQuery4"));
     }
     killer.join();
     EXPECT_EQ(q->State(), dsInsert) << "the row waits for the clerk";
@@ -189,7 +190,8 @@ TEST(SessionLossDownServer, APostWhileTheServerIsDownKeepsTheRowForTheNextPost)
         ADD_FAILURE() << "no error";
     } catch (const EZSQLException& e) {
         EXPECT_TRUE(e.sessionLost());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("A módosítás megmaradt"))) << e.what();
+        EXPECT_TRUE(e.rowKept()) << e.what();
+        EXPECT_EQ(e.dataSetName(), QStringLiteral("ZQuery4"));
     }
     EXPECT_EQ(q.State(), dsEdit);
     EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("qty")).AsFloat(), 42.0);

@@ -9,10 +9,11 @@
 #include "platform/RegionalSettings.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace exporttest {
@@ -87,14 +88,15 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
          [&](Lists& l) { l.inventory->Close(); return true; },
          QStringLiteral("EDatabaseError"), QStringLiteral("ZQuery4: Cannot perform this operation on a closed dataset"),
          false, 0, 3, {}, {}},
-        // Holds for root too, who may write into read-only files and folders.
+        // A report file is a regular file or nothing; holds for root too.
         {"inventory file name taken by a folder",
          [&](Lists&) {
              QFile::remove(exportPath(fileName(2)));
              return QDir(exportDir()).mkdir(fileName(2));
          },
-         QStringLiteral("EInOutError"), QStringLiteral("File access denied"), false, 5, 3,
-         [&] { EXPECT_TRUE(QDir(exportPath(fileName(2))).isEmpty()); }, {}},
+         QStringLiteral("EReportTargetError"),
+         QStringLiteral("7300048126_Inventory_2025_03.csv is not a regular file but a folder; it was left as it is"),
+         false, 0, 3, [&] { EXPECT_TRUE(QDir(exportPath(fileName(2))).isEmpty()); }, {}},
         // The immutable flag stops root too; needs a file system that has it.
         {"existing indirect file immutable",
          [&](Lists&) { return chattr(QStringLiteral("+i"), exportPath(fileName(1))); },
@@ -106,30 +108,30 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
          [&] { chattr(QStringLiteral("-i"), exportDir()); }},
         {"character outside Windows-1250 in the sell-out list", badValue(*conn, 0, QStringLiteral("Señor")),
          textError,
-         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_SellOut_2025_03.csv, data row 3, column SKU: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 1, {}, {}},
         {"character outside Windows-1250 in the indirect list", badValue(*conn, 1, QStringLiteral("2222ñ")),
          textError,
-         QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_Indirect_2025_03.csv, data row 1, column IND_TAX: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 2, {}, {}},
         {"character outside Windows-1250 in the inventory list", badValue(*conn, 2, QStringLiteral("pcs™ñ")),
          textError,
-         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában álló „ñ” "
-                        "karakter (U+00F1) nem írható a Windows-1250 kódlappal"),
+         QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: the character “ñ” (U+00F1) "
+                        "cannot be written in Windows-1250"),
          false, 0, 3, {}, {}},
         {"CR LF inside an item code", badValue(*conn, 0, QStringLiteral("XYZ\r\n1")), textError,
-         QStringLiteral("A(z) 7300048126_SellOut_2025_03.csv fájl 3. adatsorának SKU oszlopában sortörés "
-                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_SellOut_2025_03.csv, data row 3, column SKU: a line break (CR, U+000D) would "
+                        "split the record"),
          false, 0, 1, {}, {}},
         {"a bare LF inside a tax number", badValue(*conn, 1, QStringLiteral("2222\n2")), textError,
-         QStringLiteral("A(z) 7300048126_Indirect_2025_03.csv fájl 1. adatsorának IND_TAX oszlopában sortörés "
-                        "(LF, U+000A) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_Indirect_2025_03.csv, data row 1, column IND_TAX: a line break (LF, U+000A) "
+                        "would split the record"),
          false, 0, 2, {}, {}},
         {"a bare CR inside a unit", badValue(*conn, 2, QStringLiteral("pcs\r")), textError,
-         QStringLiteral("A(z) 7300048126_Inventory_2025_03.csv fájl 1. adatsorának UOM oszlopában sortörés "
-                        "(CR, U+000D) áll, amely a fájl sorát kettétörné"),
+         QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: a line break (CR, U+000D) would "
+                        "split the record"),
          false, 0, 3, {}, {}},
         {"pending inventory correction refused by the database",
          [&](Lists& l) {
@@ -162,7 +164,7 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
 
         std::vector<int> tabs;
         try {
-            exportReports({programDir(), kMarch2025, lists.all(), [&](int i) { tabs.push_back(i); }});
+            exportReports(lists.job(programDir(), [&](int i) { tabs.push_back(i); }));
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.className(), c.className);
@@ -191,24 +193,46 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
 }
 
 #ifdef Q_OS_LINUX
-// A target that is a device cannot be replaced by a finished file; it is
-// written as the export goes, so it alone may take part of a failed set.
+// A disk that fills up while a file is written: the program folder on a file
+// system of its own, just large enough for the earlier set.
 TEST_F(ExportErrorsTest, AFullDiskIsReportedWithItsErrorNumber)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
     platform::ScopedRegionalSettings hungarian(u',', u':');
     Lists lists = collectMarch();
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), exportPath(fileName(1))));
+    const QString folder = exportDir();
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(args.first(), args.mid(1));
+        return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(run({QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=64k,nr_inodes=64"), QStringLiteral("quelmar-full"), folder}));
+    const auto unmount = qScopeGuard([&] { EXPECT_TRUE(run({QStringLiteral("umount"), folder})); });
+    const QByteArray old[] = {"old sell-out\r\n", "old indirect\r\n", "old inventory\r\n"};
+    for (int i = 0; i < 3; ++i)
+        writeFile(fileName(i), old[i]);
+    // What is left of the disk taken by a file of someone else's.
+    {
+        QFile filler(exportPath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    const QStringList before = listing();
     try {
-        exportReports({programDir(), kMarch2025, lists.all(), {}});
+        exportReports(lists.job(programDir()));
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("I/O error 28"));
         EXPECT_EQ(e.code(), 28);
+        EXPECT_EQ(e.fileName(), fileName(0));
     }
-    struct stat st {};
-    EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "the device is not replaced";
-    EXPECT_TRUE(QFileInfo(exportPath(fileName(1))).isSymLink());
-    EXPECT_EQ(listing(), QStringList{fileName(1)}) << "nothing else written";
+    EXPECT_EQ(listing(), before) << "nothing else written";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bytesOf(fileName(i)), old[i]);
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include "collect/ReportQueries.h"
 #include "db/Connection.h"
 #include "db/ZDataset.h"
+#include "export/ReportExport.h"
 #include "export/ReportFiles.h"
 #include "support/TestDatabase.h"
 
@@ -69,6 +70,20 @@ inline QString fileName(int index) { return reportFileName(*reportFiles()[size_t
 struct Lists {
     std::unique_ptr<TZQuery> sellOut, indirect, inventory;
     std::array<TDataSet*, 3> all() const { return {sellOut.get(), indirect.get(), inventory.get()}; }
+    // The export of these lists into programDir's Export folder.
+    ExportJob job(const QString& programDir, std::function<void(int)> activateTab = {},
+                  const ReportPlacement* placement = nullptr) const
+    {
+        ExportJob j;
+        j.programDir = programDir;
+        j.period = kMarch2025;
+        j.sellOut = sellOut.get();
+        j.indirect = indirect.get();
+        j.inventory = inventory.get();
+        j.activateTab = std::move(activateTab);
+        j.placement = placement;
+        return j;
+    }
 };
 
 class ExportTest : public ::testing::Test {

@@ -21,7 +21,7 @@ TEST_F(ReportExportTest, WritesTheThreeFilesFromTheListsAsTheyStand)
     lists.inventory->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("0,25"));
 
     std::vector<int> tabs;
-    exportReports({programDir(), kMarch2025, lists.all(), [&](int i) { tabs.push_back(i); }});
+    exportReports(lists.job(programDir(), [&](int i) { tabs.push_back(i); }));
 
     EXPECT_EQ(tabs, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(listing(), (QStringList{QStringLiteral("7300048126_Indirect_2025_03.csv"),
@@ -45,7 +45,7 @@ TEST_F(ReportExportTest, ExportingAgainReplacesTheFiles)
 {
     platform::ScopedRegionalSettings hungarian(u',', u':');
     Lists lists = collectMarch();
-    const ExportJob job{programDir(), kMarch2025, lists.all(), {}};
+    const ExportJob job = lists.job(programDir());
     exportReports(job);
 
     lists.inventory->Close();
@@ -86,7 +86,7 @@ TEST_F(ReportExportTest, TheInventoryFileIsNamedAfterTheMonthItsRowsWereCollecte
         lists.inventory->setSQL(QStringLiteral("SELECT * FROM _quelmar_inventory WHERE %1 ORDER BY kod")
                                     .arg(QLatin1String(c.inventoryFilter)));
         lists.inventory->Open();
-        exportReports({programDir(), kMarch2025, lists.all(), {}});
+        exportReports(lists.job(programDir()));
         QStringList expected{QStringLiteral("7300048126_SellOut_2025_03.csv"),
                              QStringLiteral("7300048126_Indirect_2025_03.csv"), QLatin1String(c.inventoryFile)};
         expected.sort();

@@ -65,6 +65,10 @@ const Lookup kLookups[] = {
     {"KeyBeforeAnySectionNotSeen", "Host=o\r\n[DataBase]\r\n", "DataBase", "Host", "x", "x"},
     {"LineWithoutEqualsIgnored", "[DataBase]\r\nHost\r\n", "DataBase", "Host", "x", "x"},
     {"LfLineEnds", "[Other]\nHost=o\n[DataBase]\nHost=db1\n", "DataBase", "Host", "x", "db1"},
+    {"CrLineEnds", "[Other]\rHost=o\r[DataBase]\rHost=db1\r", "DataBase", "Host", "x", "db1"},
+    {"MixedLineEnds", "[Other]\r\nHost=o\n[DataBase]\rHost=db1", "DataBase", "Host", "x", "db1"},
+    {"Utf8MarkSkippedAndDecoded", "\xEF\xBB\xBF[DataBase]\r\nUser=\xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91\r\n",
+     "DataBase", "User", "x", QStringLiteral("Árvíztűrő")},
     {"LastLineWithoutLineEnd", "[DataBase]\r\nHost=db1", "DataBase", "Host", "x", "db1"},
     {"DefaultLosesTrailingBlanks", "[DataBase]\r\n", "DataBase", "Host", "  local host \t", "  local host"},
 };

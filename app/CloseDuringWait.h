@@ -1,0 +1,35 @@
+#pragma once
+// A close request that comes while the program waits for the database server.
+// The wait holds it back with the rest of the clerk's input (WaitMonitor):
+//  - when the waiting is over within kGraceMs of the request, the held
+//    request is delivered afterwards and closes the window as any close does;
+//  - otherwise, kGraceMs after the request (or as soon as the program waits
+//    again after that), the clerk is asked whether to stop waiting. Yes
+//    abandons the waits (the statements are cancelled, what they belonged to
+//    fails without a box of its own) and the held request then closes the
+//    window; whatever else the clerk did meanwhile is dropped. No keeps
+//    waiting, and the window stays.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class CloseDuringWait : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kGraceMs = 2000;
+    // ask: the question; true for Yes.
+    CloseDuringWait(QObject* parent, std::function<bool()> ask);
+
+private:
+    void requested();
+    void waitStarted();
+    void check();
+
+    std::function<bool()> ask_;
+    QTimer timer_;
+    QElapsedTimer since_;
+    bool pending_ = false;
+    bool asking_ = false;
+};

@@ -1,0 +1,255 @@
+#include "export/ReportSet.h"
+
+#include "export/ReportFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace rf = reportfolder;
+
+namespace {
+
+const QByteArray kJournalHeader = "Quelmar2023 export journal 1";
+
+// One file of a set as the journal names it: whether an earlier file stood at
+// its name (kept as "<file>.quelmar-kept") or none did.
+struct JournalEntry {
+    QString fileName;
+    bool hadEarlier = false;
+};
+
+// A name of the journal is one entry of the folder, never a path.
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString describe(const rf::Entry& e)
+{
+    QString kind;
+    switch (e.kind) {
+    case rf::Kind::Folder: kind = QStringLiteral("a folder"); break;
+    case rf::Kind::Pipe: kind = QStringLiteral("a named pipe"); break;
+    case rf::Kind::Device: kind = QStringLiteral("a device"); break;
+    case rf::Kind::Socket: kind = QStringLiteral("a socket"); break;
+    case rf::Kind::Absent: kind = QStringLiteral("nothing"); break;
+    default: kind = QStringLiteral("a special file"); break;
+    }
+    return e.link ? QStringLiteral("a link to %1").arg(kind) : kind;
+}
+
+// Written whole under a temporary name and then renamed, so the journal is
+// either complete or absent.
+void writeJournal(const QString& folder, const std::vector<JournalEntry>& entries)
+{
+    QByteArray text = kJournalHeader + '\n';
+    for (const JournalEntry& e : entries)
+        text += (e.hadEarlier ? "kept " : "new ") + e.fileName.toUtf8() + '\n';
+    const QString path = rf::join(folder, rf::kJournalName);
+    {
+        ReportSink journal(path + rf::kNewSuffix, QString());
+        journal.write(text);
+        journal.finish();
+        journal.handOver();
+    }
+    rf::replace(path + rf::kNewSuffix, path, QString());
+    rf::syncFolder(folder);
+}
+
+std::optional<std::vector<JournalEntry>> readJournal(const QString& folder)
+{
+    QFile file(rf::join(folder, rf::kJournalName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.value(0) != kJournalHeader)
+        return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const bool kept = line.startsWith("kept ");
+        if (!kept && !line.startsWith("new "))
+            continue;
+        const QString name = QString::fromUtf8(line.mid(kept ? 5 : 4));
+        if (plainName(name))
+            entries.push_back({name, kept});
+    }
+    return entries;
+}
+
+// Puts the earlier files of a set back where its new files may already
+// stand: a file not yet replaced still has its new file beside it, which
+// goes; a replaced one gets its kept file back, or, where there was none,
+// its new file goes. False when a kept file could not be put back.
+bool undo(const QString& folder, const std::vector<JournalEntry>& entries)
+{
+    bool restored = true;
+    for (const JournalEntry& e : entries) {
+        const QString target = rf::join(folder, e.fileName);
+        const QString fresh = target + rf::kNewSuffix;
+        const QString kept = target + rf::kKeptSuffix;
+        try {
+            if (rf::entryAt(fresh).kind != rf::Kind::Absent) {
+                rf::remove(fresh, e.fileName);
+                if (e.hadEarlier)
+                    rf::remove(kept, e.fileName);
+            } else if (e.hadEarlier) {
+                if (rf::entryAt(kept).kind == rf::Kind::RegularFile)
+                    rf::replace(kept, target, e.fileName);
+            } else if (const rf::Entry now = rf::entryAt(target); now.kind == rf::Kind::RegularFile && !now.link) {
+                rf::remove(target, e.fileName);
+            }
+        } catch (const EInOutError&) {
+            restored = false;
+        }
+    }
+    try {
+        rf::syncFolder(folder);
+    } catch (const EInOutError&) {
+        restored = false;
+    }
+    return restored;
+}
+
+// The program's temporary files that no set owns any more.
+void removeStrayFiles(const QString& folder)
+{
+    const QStringList ours = {QLatin1Char('*') + rf::kNewSuffix, QLatin1Char('*') + rf::kKeptSuffix};
+    const QStringList names =
+        QDir(folder).entryList(ours, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString& name : names) {
+        const QString path = rf::join(folder, name);
+        const rf::Entry e = rf::entryAt(path);
+        if (e.kind == rf::Kind::RegularFile && !e.link)
+            rf::remove(path, QString());
+    }
+}
+
+// Under the folder's lock: an interrupted set undone, then its leftovers.
+void recoverHeld(const QString& folder)
+{
+    const QString journal = rf::join(folder, rf::kJournalName);
+    if (rf::entryAt(journal).kind != rf::Kind::Absent) {
+        const auto entries = readJournal(folder);
+        if (!entries)
+            throw inOutErrorFor(0, journal).about(rf::kJournalName);
+        if (!undo(folder, *entries))
+            throw inOutErrorFor(0, journal).about(rf::kJournalName);
+        rf::remove(journal, QString());
+        rf::syncFolder(folder);
+    }
+    removeStrayFiles(folder);
+}
+
+} // namespace
+
+void ReportPlacement::replace(const QString& from, const QString& to, const QString& fileName) const
+{
+    rf::replace(from, to, fileName);
+}
+
+ReportSet::ReportSet(QString folder, const ReportPlacement* placement)
+    : folder_(std::move(folder)), placement_(placement)
+{
+}
+
+// The sinks go first (removing their new files), then the lock.
+ReportSet::~ReportSet() { files_.clear(); }
+
+void ReportSet::takeFolder()
+{
+    if (lock_)
+        return;
+    lock_.emplace(folder_);
+    recoverHeld(folder_);
+}
+
+void ReportSet::checkTarget(const QString& fileName) const
+{
+    const rf::Entry e = rf::entryAt(rf::join(folder_, fileName));
+    if (e.kind != rf::Kind::Absent && e.kind != rf::Kind::RegularFile)
+        throw EReportTargetError(fileName, describe(e));
+    if (e.link && e.kind == rf::Kind::Absent)
+        throw EReportTargetError(fileName, QStringLiteral("a link to nothing"));
+    // A file that may not be written cannot be replaced either (Windows
+    // answers access denied); said before anything is written.
+    if (e.kind == rf::Kind::RegularFile && !QFileInfo(rf::join(folder_, fileName)).isWritable())
+        throw EInOutError(5).about(fileName);
+}
+
+ReportSink& ReportSet::add(const QString& fileName)
+{
+    takeFolder();
+    checkTarget(fileName);
+    files_.push_back(std::make_unique<ReportSink>(rf::join(folder_, fileName) + rf::kNewSuffix, fileName));
+    return *files_.back();
+}
+
+void ReportSet::commit()
+{
+    for (const auto& file : files_)
+        file->finish();
+
+    // Every earlier file kept under a second name, then the journal: from
+    // here on a killed run can be undone.
+    std::vector<JournalEntry> entries;
+    try {
+        for (const auto& file : files_) {
+            checkTarget(file->fileName());
+            const QString target = rf::join(folder_, file->fileName());
+            const bool hadEarlier = rf::entryAt(target).kind == rf::Kind::RegularFile;
+            entries.push_back({file->fileName(), false});
+            if (hadEarlier) {
+                rf::keep(target, target + rf::kKeptSuffix, file->fileName());
+                entries.back().hadEarlier = true;
+            }
+        }
+        writeJournal(folder_, entries);
+    } catch (const Exception&) {
+        undo(folder_, entries);
+        QFile::remove(rf::join(folder_, rf::kJournalName) + rf::kNewSuffix);
+        QFile::remove(rf::join(folder_, rf::kJournalName));
+        throw;
+    }
+
+    const ReportPlacement& placement = placement_ ? *placement_ : systemPlacement_;
+    try {
+        for (const auto& file : files_) {
+            placement.replace(file->path(), rf::join(folder_, file->fileName()), file->fileName());
+            file->handOver();
+        }
+        rf::syncFolder(folder_);
+    } catch (const Exception&) {
+        // The earlier set back; when that fails, the journal stays for the
+        // next try.
+        for (const auto& file : files_)
+            file->handOver();
+        if (undo(folder_, entries))
+            QFile::remove(rf::join(folder_, rf::kJournalName));
+        throw;
+    }
+
+    // The new set stands once the journal is gone; the kept files are then
+    // leftovers, removed now or by the next run.
+    rf::remove(rf::join(folder_, rf::kJournalName), QString());
+    rf::syncFolder(folder_);
+    for (const JournalEntry& e : entries) {
+        if (e.hadEarlier)
+            QFile::remove(rf::join(folder_, e.fileName) + rf::kKeptSuffix);
+    }
+    files_.clear();
+}
+
+void recoverInterruptedExport(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    try {
+        ExportLock lock(folder);
+        recoverHeld(folder);
+    } catch (const EExportBusyError&) {
+        // That export finishes its own set.
+    }
+}

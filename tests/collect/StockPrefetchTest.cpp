@@ -1,0 +1,212 @@
+// The stock statement started on a second session while the clerk reads the
+// rebuild question: its rows make the same working table as the statement on
+// the run's own session; a No cancels it on the server; a second session that
+// cannot be had leaves the run to its own session; the reporting settings stay
+// inside the rebuild's transaction.
+
+#include "collect/CollectionRun.h"
+#include "collect/ReportQueries.h"
+#include "collect/StockPrefetch.h"
+#include "db/Connection.h"
+#include "db/ServerWait.h"
+#include "db/ZDataset.h"
+#include "platform/RegionalSettings.h"
+#include "review/InventoryStatement.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+const Period kMarch2025{2025, 3};
+
+QString readSource(const char* path)
+{
+    QFile f(QStringLiteral(QUELMAR_SOURCE_DIR "/") + QLatin1String(path));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Another session of the test database.
+std::unique_ptr<TZConnection> session(const ConnectionSettings& s = TestDatabase::shared().settings())
+{
+    auto c = std::make_unique<TZConnection>();
+    c->setSettings(s);
+    c->Connect();
+    return c;
+}
+
+int stockStatementsRunning(TZConnection& watcher)
+{
+    return watcher
+        .execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
+                                " AND state = 'active' AND query LIKE '%tetel_raktar%'"))
+        .text(0, 0)
+        .toInt();
+}
+
+class StockPrefetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        useSettings(TestDatabase::shared().settings());
+    }
+
+    void useSettings(const ConnectionSettings& s)
+    {
+        settings = s;
+        conn = std::make_unique<TZConnection>();
+        conn->setObjectName(QStringLiteral("ZConnection1"));
+        conn->setSettings(s);
+        static void (*const setUps[])(TDataSet&) = {reports::setUpSellOut, reports::setUpIndirectSales,
+                                                   reports::setUpStock, inventory::setUpList,
+                                                   reports::setUpIndirectCustomers};
+        for (int i = 0; i < 5; ++i) {
+            auto& q = lists[size_t(i)];
+            q = std::make_unique<TZQuery>();
+            q->setObjectName(QStringLiteral("ZQuery%1").arg(i + 1));
+            q->setConnection(conn.get());
+            setUps[i](*q);
+        }
+        lists[0]->BeforeOpen = [this](TDataSet& d) { reports::bindSalesPeriod(d, period); };
+        lists[1]->BeforeOpen = [this](TDataSet& d) { reports::bindSalesPeriod(d, period); };
+        lists[2]->BeforeOpen = [this](TDataSet& d) { reports::bindStockPeriod(d, period); };
+    }
+
+    // A whole run answered Yes (or No) after the clerk took answerAfterMs to
+    // read the question; the event loop goes on meanwhile.
+    void collect(bool prefetch, bool yes = true, int answerAfterMs = 0)
+    {
+        CollectionHooks h;
+        h.connectionValues = [this] {
+            return TavolixDbSettings{settings.hostName, settings.database, QStringLiteral("postgresql-8"),
+                                     settings.user, settings.password, QString::number(settings.port)};
+        };
+        h.confirmRebuild = [&] {
+            if (onQuestion)
+                onQuestion();
+            if (answerAfterMs > 0)
+                ServerWait::pause(answerAfterMs);
+            return yes;
+        };
+        CollectionRun run(*conn, *lists[0], *lists[1], *lists[2], *lists[3], *lists[4], h);
+        run.setPrefetchStock(prefetch);
+        run.run();
+    }
+
+    // The working table without its keys, in a fixed order.
+    static QString fingerprint()
+    {
+        auto c = session();
+        return c->execute(QStringLiteral(
+                              "SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, '|' ORDER BY t::text)), '')"
+                              " FROM (SELECT do_id, dopos_id, do_co, sku, ean, qty, uom, rep_date, _min_keszlet,"
+                              " _qty, _nev, _sor2 FROM _quelmar_inventory) t"))
+            .text(0, 0);
+    }
+
+    ConnectionSettings settings;
+    Period period = kMarch2025;
+    std::unique_ptr<TZConnection> conn;
+    std::array<std::unique_ptr<TZQuery>, 5> lists;
+    std::function<void()> onQuestion;
+    platform::ScopedRegionalSettings regional{QChar(u','), QChar(u':')};
+};
+
+} // namespace
+
+// The rows taken from the second session make the table the run's own
+// statement makes, whether the clerk answers at once or after the statement
+// has finished, on the report fixture and on generated data.
+TEST_F(StockPrefetchTest, PrefetchedRowsMakeTheSameWorkingTable)
+{
+    struct Data {
+        const char* file;
+        Period period;
+    };
+    const Data data[] = {{"tests/collect/report_fixture.sql", kMarch2025}, {"tests/collect/stock_edge_data.sql", {2024, 6}}};
+    for (const Data& d : data) {
+        SCOPED_TRACE(d.file);
+        TestDatabase::shared().exec(readSource(d.file));
+        period = d.period;
+        collect(false);
+        const QString reference = fingerprint();
+        ASSERT_FALSE(reference.startsWith(QLatin1String("0:"))) << "the data lists stock";
+        for (const int answerAfterMs : {0, 300}) {
+            SCOPED_TRACE(answerAfterMs);
+            TestDatabase::shared().exec(QStringLiteral("DELETE FROM _quelmar_inventory"));
+            collect(true, true, answerAfterMs);
+            EXPECT_EQ(fingerprint(), reference);
+            EXPECT_EQ(lists[3]->RecordCount(), reference.section(QLatin1Char(':'), 0, 0).toInt());
+        }
+    }
+}
+
+// A No while the stock statement still runs (it waits for a lock another
+// session holds) cancels it: nothing of it is left on the server, and the
+// working table is as it was.
+TEST_F(StockPrefetchTest, NoCancelsTheSecondSessionsStatement)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString before = fingerprint();
+    auto holder = session();
+    auto watcher = session();
+    holder->StartTransaction();
+    holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+    int runningDuringTheQuestion = 0;
+    onQuestion = [&] {
+        for (int i = 0; i < 50 && runningDuringTheQuestion == 0; ++i) {
+            ServerWait::pause(50);
+            runningDuringTheQuestion = stockStatementsRunning(*watcher);
+        }
+    };
+    collect(true, false);
+    EXPECT_EQ(runningDuringTheQuestion, 1) << "the statement ran while the question was on screen";
+    EXPECT_EQ(stockStatementsRunning(*watcher), 0) << "and was cancelled by the No";
+    holder->Rollback();
+    EXPECT_EQ(fingerprint(), before);
+}
+
+// A second session that cannot be had (the role may hold one session only):
+// the run runs the stock statement on its own session and says nothing.
+TEST_F(StockPrefetchTest, ASecondSessionThatCannotConnectLeavesTheRunToItsOwn)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString reference = fingerprint();
+    TestDatabase::shared().exec(QStringLiteral(
+        "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quelmar_one_session') THEN "
+        "CREATE ROLE quelmar_one_session LOGIN PASSWORD 'one' CONNECTION LIMIT 1; END IF; END$$;"
+        "GRANT ALL ON ALL TABLES IN SCHEMA public TO quelmar_one_session;"
+        "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO quelmar_one_session;"
+        "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO quelmar_one_session;"
+        "DELETE FROM _quelmar_inventory"));
+    ConnectionSettings limited = TestDatabase::shared().settings();
+    limited.user = QStringLiteral("quelmar_one_session");
+    limited.password = QStringLiteral("one");
+    useSettings(limited);
+    EXPECT_NO_THROW(collect(true, true, 200));
+    EXPECT_EQ(fingerprint(), reference);
+}
+
+// The reporting settings hold for the rebuild's transaction alone: the
+// run's session has the server's own values afterwards.
+TEST_F(StockPrefetchTest, TheStatementSettingsStayInsideTheTransaction)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    auto fresh = session();
+    const QString jit = fresh->execute(QStringLiteral("SHOW jit")).text(0, 0);
+    const QString workMem = fresh->execute(QStringLiteral("SHOW work_mem")).text(0, 0);
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch);
+        collect(prefetch);
+        EXPECT_EQ(conn->execute(QStringLiteral("SHOW jit")).text(0, 0), jit);
+        EXPECT_EQ(conn->execute(QStringLiteral("SHOW work_mem")).text(0, 0), workMem);
+    }
+    // and the settings the stock statement runs with, on either session
+    EXPECT_NE(workMem, QLatin1String(collection::kStockWorkMem)) << "the test shows a change";
+}

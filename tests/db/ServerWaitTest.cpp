@@ -1,0 +1,220 @@
+// Waiting for the server never freezes the program and never lasts for ever:
+// timers and paints go on while a statement is slow for real (a lock held by
+// another session, a sleeping server), a second statement on the waiting
+// session is refused rather than interleaved, a statement past its limit is
+// cancelled on the server, and a ping against a server process that no longer
+// runs (SIGSTOP) is cut short and followed by the reconnect cycle.
+
+#include "DbFixture.h"
+#include "DebugLogFolder.h"
+
+#include "db/Errors.h"
+#include "db/ServerWait.h"
+#include "db/WaitMonitor.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+
+namespace {
+
+// Another session of the test database, for holding locks and watching.
+std::unique_ptr<TZConnection> otherSession()
+{
+    auto c = TestDatabase::shared().connect();
+    c->Connect();
+    return c;
+}
+
+// How many statements other than the watcher's own run the text.
+int runningOnServer(TZConnection& watcher, const QString& fragment)
+{
+    return watcher
+        .execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
+                                " AND state = 'active' AND query LIKE '%' || $1 || '%'"),
+                 {fragment})
+        .text(0, 0)
+        .toInt();
+}
+
+// A widget that counts its paints.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// Stops a server process for its life (SIGSTOP), as a paused machine or a
+// stuck backend would: its kernel still takes the connection's packets.
+class StoppedProcess {
+public:
+    explicit StoppedProcess(int pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+    ~StoppedProcess() { resume(); }
+    bool stopped() const { return stopped_; }
+    void resume()
+    {
+        if (stopped_)
+            ::kill(pid_, SIGCONT);
+        stopped_ = false;
+    }
+
+private:
+    int pid_;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+class ServerWaitTest : public DbTest {};
+
+// A statement that waits for a lock another session holds: meanwhile timers
+// fire, a widget paints, and even another session can be used; when the lock
+// goes, the statement's answer arrives as usual.
+TEST_F(ServerWaitTest, TimersAndPaintsGoOnWhileAStatementWaitsForALock)
+{
+    auto holder = otherSession();
+    holder->StartTransaction();
+    holder->execute(QStringLiteral("LOCK TABLE scratch IN ACCESS EXCLUSIVE MODE"));
+
+    PaintCounter widget;
+    widget.resize(50, 50);
+    widget.show();
+    QCoreApplication::processEvents();
+    const int paintsBefore = widget.paints;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        widget.update();
+    });
+    ticker.start(10);
+    // The holder lets go after a while, from a timer of the waiting program.
+    QTimer::singleShot(400, [&] { holder->Commit(); });
+
+    const PgResult r = conn->execute(QStringLiteral("SELECT count(*) FROM scratch"));
+    EXPECT_EQ(r.text(0, 0), QStringLiteral("0"));
+    EXPECT_GT(ticks, 5) << "the timer fired during the wait";
+    EXPECT_GT(widget.paints, paintsBefore) << "the widget painted during the wait";
+    EXPECT_FALSE(WaitMonitor::instance().waiting());
+}
+
+// Whatever a timer would send on the session while it waits is refused, not
+// interleaved: the plain statement, a list's open (its server check), a
+// write. The waiting statement ends as it would have, and the session goes on.
+TEST_F(ServerWaitTest, ASecondStatementOnAWaitingSessionIsRefused)
+{
+    conn->execute(QStringLiteral("INSERT INTO scratch (name, qty) VALUES ('a', 1)"));
+    auto list = query(QStringLiteral("SELECT * FROM scratch"), QStringLiteral("ZQuery4"));
+    list->Open();
+    list->Edit();
+    list->FieldByName(QStringLiteral("qty")).setValue(2.0);
+    auto other = query(QStringLiteral("SELECT 1 AS x"), QStringLiteral("ZQuery5"));
+
+    struct Attempt {
+        const char* name;
+        std::function<void()> send;
+        QString refusal;
+    };
+    std::vector<Attempt> attempts = {
+        {"statement", [&] { conn->execute(QStringLiteral("SELECT 2")); }, {}},
+        {"list open", [&] { other->Open(); }, {}},
+        {"post", [&] { list->Post(); }, {}},
+        {"disconnect", [&] { conn->Disconnect(); }, {}},
+    };
+    QTimer::singleShot(100, [&] {
+        for (Attempt& a : attempts) {
+            try {
+                a.send();
+            } catch (const ESessionBusy& e) {
+                a.refusal = e.message();
+            } catch (const Exception& e) {
+                a.refusal = QStringLiteral("wrong error: ") + e.className() + QStringLiteral(" ") + e.message();
+            }
+        }
+    });
+    const PgResult r = conn->execute(QStringLiteral("SELECT pg_sleep(0.5), 'done'"));
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("done"));
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(a.refusal, QStringLiteral("ZConnection1: the database session is busy with another statement"));
+    }
+    EXPECT_FALSE(other->Active());
+    EXPECT_EQ(list->State(), dsEdit) << "the refused post keeps the row in edit";
+    EXPECT_TRUE(conn->Connected());
+    list->Post();
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT qty FROM scratch")).text(0, 0), QStringLiteral("2"));
+}
+
+// A statement that goes on past the connection's limit is cancelled on the
+// server and ends in its error; the session is dropped (a transaction with it)
+// and the next statement opens a new one.
+TEST_F(ServerWaitTest, AStatementPastItsLimitIsCancelledOnTheServer)
+{
+    ConnectionSettings s = conn->settings();
+    s.queryTimeout = 1;
+    conn->setSettings(s);
+    auto watcher = otherSession();
+    conn->StartTransaction();
+    conn->execute(QStringLiteral("INSERT INTO scratch (name) VALUES ('lost')"));
+    try {
+        conn->execute(QStringLiteral("SELECT pg_sleep(30) AS quelmar_slow_statement"));
+        ADD_FAILURE() << "no error";
+    } catch (const EZSQLException& e) {
+        EXPECT_TRUE(e.timedOut());
+        EXPECT_EQ(e.timeoutSeconds(), 1);
+        EXPECT_TRUE(e.sessionLost());
+        EXPECT_FALSE(e.abandoned());
+    }
+    EXPECT_FALSE(conn->Connected());
+    EXPECT_TRUE(conn->TransactionLost());
+    conn->Rollback();
+    // The cancel reaches the server; its process goes with the session.
+    int left = 1;
+    for (int i = 0; i < 50 && left > 0; ++i) {
+        left = runningOnServer(*watcher, QStringLiteral("quelmar_slow_statement"));
+        if (left > 0)
+            ServerWait::pause(100);
+    }
+    EXPECT_EQ(left, 0) << "nothing of the statement runs on the server";
+    EXPECT_EQ(watcher->execute(QStringLiteral("SELECT count(*) FROM scratch")).text(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT 'again'")).text(0, 0), QStringLiteral("again"));
+}
+
+// The server process of the session is stopped (SIGSTOP): the empty
+// statement of the ping gets no answer. The ping is cut short at its limit
+// (here shortened), counts as too slow, and the reconnect cycle opens a new
+// session on which the list opens. The stopped process is resumed at the end.
+TEST_F(ServerWaitTest, APingToAStoppedServerProcessIsCutShortAndTheCycleFollows)
+{
+    DebugLogFolder log;
+    auto watcher = otherSession();
+    auto q = query(QStringLiteral("SELECT pg_backend_pid() AS pid"), QStringLiteral("ZQuery3"));
+    q->PingLimitMs = 1500;
+    q->Open();
+    const int oldPid = q->FieldByName(QStringLiteral("pid")).AsInteger();
+    q->Close();
+    StoppedProcess stopped(oldPid);
+    ASSERT_TRUE(stopped.stopped()) << "the test runs where it may signal the server's processes";
+
+    q->Open();
+    EXPECT_EQ(log.messages(), (QStringList{QStringLiteral("Ping timeout (>20sec)"),
+                                           QStringLiteral("Reconnect cycle starting now."),
+                                           QStringLiteral("The reconnection process was successful.")}));
+    EXPECT_TRUE(q->Active());
+    EXPECT_NE(q->FieldByName(QStringLiteral("pid")).AsInteger(), oldPid) << "a new server process";
+    stopped.resume();
+    // Once it runs again, the old process sees the cancel and its closed
+    // connection, and ends.
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+        gone = watcher->execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"), {oldPid})
+                   .text(0, 0)
+            == QLatin1String("0");
+        if (!gone)
+            ServerWait::pause(100);
+    }
+    EXPECT_TRUE(gone);
+}
