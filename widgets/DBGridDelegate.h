@@ -39,7 +39,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    // The grid takes the text over itself (TDBGrid::commitEditor).
+    // The edit cycle takes the text over itself (DBGridEditCycle::takeOver).
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
 signals:
