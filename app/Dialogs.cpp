@@ -5,34 +5,47 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace {
-std::function<QMessageBox::StandardButton(const DialogRequest&)>& responder()
-{
-    static std::function<QMessageBox::StandardButton(const DialogRequest&)> r;
-    return r;
-}
-
 QString applicationTitle()
 {
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
-} // namespace
 
-void dialogs::setResponder(std::function<QMessageBox::StandardButton(const DialogRequest&)> r)
+QMessageBox::StandardButton execBox(QWidget* parent, const DialogRequest& request)
 {
-    responder() = std::move(r);
-}
-
-QMessageBox::StandardButton dialogs::show(QWidget* parent, const DialogRequest& request)
-{
-    if (responder())
-        return responder()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
+DialogPresenter::DialogPresenter(QObject* parent) : QObject(parent) {}
+
+void DialogPresenter::setResponder(Responder responder) { responder_ = std::move(responder); }
+
+QMessageBox::StandardButton DialogPresenter::show(QWidget* parent, const DialogRequest& request) const
+{
+    if (responder_)
+        return responder_(request);
+    return execBox(parent, request);
+}
+
+DialogPresenter* DialogPresenter::of(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    return widget->window()->findChild<DialogPresenter*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QMessageBox::StandardButton dialogs::show(QWidget* parent, const DialogRequest& request)
+{
+    if (const DialogPresenter* presenter = DialogPresenter::of(parent))
+        return presenter->show(parent, request);
+    return execBox(parent, request);
 }
 
 QString dialogs::withFinalPeriod(const QString& message)

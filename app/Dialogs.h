@@ -1,8 +1,12 @@
 #pragma once
-// Every message box of the program goes through here, so that tests can answer
-// them: set a responder and the boxes are not shown.
+// Every message box of the program goes through here, and is shown by a
+// DialogPresenter. The window owns one: every box of the window, and of the
+// widgets in it, goes to that presenter. The start-up, before the window
+// exists, is handed one of its own (Startup.h). A test answers a presenter
+// instead of letting it show boxes.
 
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -17,12 +21,31 @@ struct DialogRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
+class DialogPresenter : public QObject {
+    Q_OBJECT
+public:
+    using Responder = std::function<QMessageBox::StandardButton(const DialogRequest&)>;
+
+    explicit DialogPresenter(QObject* parent = nullptr);
+
+    // Tests: answer every box with the function's result instead of showing
+    // it; an empty function shows real boxes again.
+    void setResponder(Responder responder);
+    // Shows the box over parent (none: a box of its own) and returns the
+    // button pressed.
+    QMessageBox::StandardButton show(QWidget* parent, const DialogRequest& request) const;
+
+    // The presenter owned by the widget's window; null when it has none.
+    static DialogPresenter* of(const QWidget* widget);
+
+private:
+    Responder responder_;
+};
+
 namespace dialogs {
 
-// Tests: answer every box with the function's result; an empty function shows
-// real boxes again.
-void setResponder(std::function<QMessageBox::StandardButton(const DialogRequest&)> responder);
-
+// Shows the box through the presenter of the parent's window; a parent whose
+// window has none (or no parent) gets a real box.
 QMessageBox::StandardButton show(QWidget* parent, const DialogRequest& request);
 
 // The application's standard error box: the message with a final period when

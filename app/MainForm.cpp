@@ -16,7 +16,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/SpecialFolders.h"
 #include "review/InventoryCues.h"
-#include "review/InventoryRefresh.h"
+#include "review/InventoryStatement.h"
 #include "review/QtyEditorFilter.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
@@ -97,7 +97,7 @@ QList<TColumn> storedColumns(const reports::ReportList& list)
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
-    : QWidget(parent), deployment_(deployment)
+    : QWidget(parent), deployment_(deployment), dialogPresenter_(new DialogPresenter(this))
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -298,7 +298,7 @@ void TForm1::buildLists()
     RxDBGrid3->setEditorCharFilter(QStringLiteral("qty"), [](QChar c) {
         return qtyEditorAccepts(c, platform::regional::decimalSeparator());
     });
-    RxDBGrid3->getBtnParams = [this](TField* f, QFont& font, QColor& bg, SortMarker& m, bool down) {
+    RxDBGrid3->getBtnParams = [this](TField* f, QFont& font, QColor& bg, TSortMarker& m, bool down) {
         RxDBGrid3GetBtnParams(f, font, bg, m, down);
     };
     RxDBGrid3->drawDataCell = [this](TDBGrid&, QPainter&, const QRect& r, TField* f, CellState s, CellStyle& st) {
@@ -436,11 +436,14 @@ void TForm1::savePendingInventory()
         ZQuery4->CheckBrowseMode();
 }
 
+// Posts a pending correction first (a refused post raises and leaves the list
+// open, the row in edit), then reopens the list with the filter and order in
+// force and returns to the row with the same kod, or to the first row.
 void TForm1::Frissit()
 {
     if (collecting())
         return;
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
 }
 
 void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
@@ -451,15 +454,13 @@ void TForm1::RxDBGrid3TitleBtnClick(int, TField* field)
     Frissit();
 }
 
-void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, SortMarker& marker, bool)
+void TForm1::RxDBGrid3GetBtnParams(TField* field, QFont&, QColor&, TSortMarker& marker, bool)
 {
     if (!field)
         return;
-    switch (FSort.markerFor(field->FieldName())) {
-    case smDown: marker = SortMarker::Down; break;
-    case smUp: marker = SortMarker::Up; break;
-    case smNone: break; // not the sort column: the marker stays as the grid passed it
-    }
+    // Not the sort column: the marker stays as the grid passed it.
+    if (const TSortMarker m = FSort.markerFor(field->FieldName()); m != smNone)
+        marker = m;
 }
 
 void TForm1::RxDBGrid3DrawDataCell(const QRect&, TField*, CellState state, CellStyle& style)

@@ -1,7 +1,8 @@
 #pragma once
 // TForm1, the program's one window: the period boxes and the collect button on
 // the banner, four tabs of lists, the log box and the export button. It owns
-// the connection, the five lists, their data sources and grids.
+// the connection, the five lists, their data sources and grids, and the
+// presenter that shows its message boxes.
 //
 // The handlers stay thin: each calls the folder that holds its logic
 // (collect/, review/, export/) and shows an escaping error in the standard
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class DialogPresenter;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -38,7 +40,6 @@ class TZQuery;
 class Exception;
 struct CellState;
 struct CellStyle;
-enum class SortMarker;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -86,7 +87,7 @@ public:
     void Frissit();
     bool ReadIniFile();
     void RxDBGrid3TitleBtnClick(int column, TField* field);
-    void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, SortMarker& marker, bool isDown);
+    void RxDBGrid3GetBtnParams(TField* field, QFont& font, QColor& background, TSortMarker& marker, bool isDown);
     void RxDBGrid3DrawDataCell(const QRect& rect, TField* field, CellState state, CellStyle& style);
     // Enter: never reaches a control; refreshes in the filter box, else moves
     // the focus as Tab (Shift+Enter as Shift+Tab). True when handled. A held
@@ -100,6 +101,8 @@ public:
     bool postPendingInventory();
     // A collection run is in progress (the window holds it).
     bool collecting() const { return run_ != nullptr; }
+    // Shows every box of the window and of the widgets in it; tests answer it.
+    DialogPresenter& dialogPresenter() const { return *dialogPresenter_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -123,6 +126,7 @@ private:
 
     DeploymentSettings deployment_;
     ReportLists* lists_ = nullptr; // owns ZConnection1 and ZQuery1 .. ZQuery5
+    DialogPresenter* dialogPresenter_; // a child of the window
     bool shown_ = false;
     std::unique_ptr<CollectionRun> run_; // while a collection run is in progress
 };

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-int reportStartupFailure(const QString& errorClass, const QString& message)
+int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass, const QString& message)
 {
     DialogRequest box;
     box.title = QStringLiteral("Application Error");
@@ -18,11 +18,11 @@ int reportStartupFailure(const QString& errorClass, const QString& message)
                         dialogs::withFinalPeriod(message));
     box.icon = QMessageBox::Critical;
     box.buttons = QMessageBox::Ok;
-    dialogs::show(nullptr, box);
+    boxes.show(nullptr, box);
     return 1;
 }
 
-std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile)
+std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const DialogPresenter& startupBoxes)
 {
     try {
         auto window = std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
@@ -31,9 +31,15 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile)
         dialogs::guarded(window.get(), [&] { recoverInterruptedExport(exportFolder); });
         return window;
     } catch (const Exception& e) {
-        reportStartupFailure(e.className(), e.message());
+        reportStartupFailure(startupBoxes, e.className(), e.message());
     } catch (const std::exception& e) {
-        reportStartupFailure(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+        reportStartupFailure(startupBoxes, QStringLiteral("Exception"), QString::fromUtf8(e.what()));
     }
     return nullptr;
+}
+
+std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile)
+{
+    const DialogPresenter realBoxes;
+    return createMainWindow(deploymentFile, realBoxes);
 }

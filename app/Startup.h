@@ -5,15 +5,20 @@
 #include <QString>
 #include <memory>
 
+class DialogPresenter;
 class TForm1;
 
 // The system's box for an error that ends the program before its window
 // exists: error icon, "Application Error", the error's class, the executable
-// and the message. Returns the exit code, 1.
-int reportStartupFailure(const QString& errorClass, const QString& message);
+// and the message, shown through boxes. Returns the exit code, 1.
+int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass, const QString& message);
 
 // Reads the deployment file and creates the main window, which connects. On
-// any error shows the box above and returns null; the program then ends with
-// exit code 1. Then undoes a set of report files that a killed export left
-// half in place (an error there is shown in the standard box).
+// any error shows the box above through startupBoxes and returns null; the
+// program then ends with exit code 1. Then undoes a set of report files that
+// a killed export left half in place (an error there is shown in the
+// window's standard box: the window exists by then and owns the presenter of
+// its boxes).
+std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const DialogPresenter& startupBoxes);
+// The same, showing the start-up box as a real box.
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile);

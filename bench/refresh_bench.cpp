@@ -23,7 +23,7 @@
 //
 // Timings of the same statement text with the same filter value, taken in
 // turn within each repetition:
-//   refresh  refreshKeepingRow on ZQuery4 (ordered by qty, descending): server
+//   refresh  ReopenKeepingRow of ZQuery4 (ordered by qty, descending): server
 //            check, statement, rows turned into field values, locate;
 //   grid     the same on a second list shown in a grid with the window's
 //            columns and colour cues (offscreen), until the grid has painted;
@@ -45,7 +45,6 @@
 #include "db/PqLibrary.h"
 #include "db/ZDataset.h"
 #include "review/InventoryCues.h"
-#include "review/InventoryRefresh.h"
 #include "review/InventoryStatement.h"
 #include "review/SortState.h"
 #include "widgets/DBGrid.h"
@@ -230,8 +229,8 @@ struct Bench {
     Outcome measure(const char* name, const QString& value, qint64 tableRows)
     {
         filter = value;
-        refreshKeepingRow(list); // warm-up; also leaves a row to come back to
-        refreshKeepingRow(gridList);
+        list.ReopenKeepingRow(); // warm-up; also leaves a row to come back to
+        gridList.ReopenKeepingRow();
         QCoreApplication::processEvents();
         list.setRecNo(std::max(1, list.RecordCount() / 2));
         const qint64 kod = list.RecordCount() ? list.FieldByName(QStringLiteral("kod")).AsInteger() : -1;
@@ -250,9 +249,9 @@ struct Bench {
             into.push_back(double(t.nsecsElapsed()) / 1e6);
         };
         for (int i = 0; i < repetitions; ++i) {
-            timed(ours, [&] { refreshKeepingRow(list); });
+            timed(ours, [&] { list.ReopenKeepingRow(); });
             timed(inGrid, [&] {
-                refreshKeepingRow(gridList);
+                gridList.ReopenKeepingRow();
                 QCoreApplication::processEvents(); // the grid paints
             });
             timed(executeOnly, [&] { executeRows = conn.execute(positionalSql, {value}).rows(); });

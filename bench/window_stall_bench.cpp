@@ -107,9 +107,9 @@ private:
 // anything else kept and answered OK.
 class Clerk {
 public:
-    explicit Clerk(int answerMs) : answerMs_(answerMs)
+    Clerk(TForm1& form, int answerMs) : answerMs_(answerMs)
     {
-        dialogs::setResponder([this](const DialogRequest& r) {
+        form.dialogPresenter().setResponder([this](const DialogRequest& r) {
             if (r.text != QString::fromUtf8(collection::kConfirmQuestion)) {
                 others.push_back(r.title + QStringLiteral(": ") + r.text);
                 return QMessageBox::Ok;
@@ -125,7 +125,6 @@ public:
             return QMessageBox::Yes;
         });
     }
-    ~Clerk() { dialogs::setResponder({}); }
     Clerk(const Clerk&) = delete;
     Clerk& operator=(const Clerk&) = delete;
 
@@ -207,12 +206,12 @@ int runBench(int runs, int answerMs)
     const BenchDatabase db = BenchDatabase::fromEnvironment();
     const Period period = bench::benchPeriod(QDate::currentDate().addMonths(-1));
     TavolixIniScope ini(db);
-    Clerk clerk(answerMs);
 
     DeploymentSettings deployment;
     deployment.connection = db.connectionSettings();
     deployment.defaultPassword = db.password;
     TForm1 form(deployment);
+    Clerk clerk(form, answerMs);
     TProgress_Form progress;
     progress.setObjectName(QStringLiteral("Progress_Form"));
     form.Progress_Form = &progress;

@@ -8,11 +8,3 @@ bool qtyEditorAccepts(QChar c, QChar decimalSeparator)
     return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'E' || u == u'e'
         || c == decimalSeparator;
 }
-
-bool qtyEditorAcceptsText(const QString& text, QChar decimalSeparator)
-{
-    for (QChar c : text)
-        if (!qtyEditorAccepts(c, decimalSeparator))
-            return false;
-    return true;
-}

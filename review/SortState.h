@@ -1,11 +1,12 @@
 #pragma once
 // The inventory list's sort state: which field it is ordered by and in which
-// direction. Title clicks change it; the grid asks it which title carries the
-// triangle.
+// direction, told by the grid's own sort marker (smDown: descending, smUp:
+// ascending). Title clicks change it; the grid asks it which title carries
+// the triangle.
+
+#include "widgets/SortMarker.h"
 
 #include <QString>
-
-enum TSortMarker { smNone, smDown, smUp }; // smDown: descending, smUp: ascending
 
 struct InventorySort {
     QString FSortField;                 // empty until the window is shown

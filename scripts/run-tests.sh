@@ -1,13 +1,41 @@
 #!/usr/bin/env bash
 # The test command: installs, builds, starts a throwaway PostgreSQL server,
 # runs every test against it and stops it again, also when tests fail.
+#
+#   scripts/run-tests.sh              the plain build in build/
+#   scripts/run-tests.sh --sanitize   the program and the tests built with
+#                                     AddressSanitizer and UndefinedBehavior-
+#                                     Sanitizer in build-sanitize/ (no
+#                                     benchmarks); any finding fails its test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { printf 'run-tests: error: %s\n' "$*" >&2; exit 1; }
 
+sanitize=0
+case "${1:-}" in
+  "") ;;
+  --sanitize) sanitize=1 ;;
+  *) echo "usage: scripts/run-tests.sh [--sanitize]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
-scripts/build.sh || fail "building failed (scripts/build.sh)"
+if ((sanitize)); then
+  build_dir=build-sanitize
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUELMAR_SANITIZE=ON -DQUELMAR_BUILD_BENCHMARKS=OFF >/dev/null \
+    || fail "configuring the sanitizer build failed (cmake -B $build_dir)"
+  cmake --build "$build_dir" --parallel "$(nproc)" \
+    || fail "building the sanitizer build failed (cmake --build $build_dir)"
+  # A finding ends the process with its report on stderr and a non-zero
+  # exit code, so ctest counts the test as failed. Leaks are checked at every
+  # exit, and nothing is suppressed.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+else
+  build_dir=build
+  scripts/build.sh || fail "building failed (scripts/build.sh)"
+fi
 
 port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
 dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)" || fail "making a folder for the test server failed (mktemp)"
@@ -20,5 +48,5 @@ server_lines="$(scripts/test-db.sh start "$dir" "$port")" \
 eval "$(grep '^export ' <<<"$server_lines")"
 
 status=0
-ctest --test-dir build --output-on-failure --timeout 600 -j1 || status=$?
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 || status=$?
 exit "$status"

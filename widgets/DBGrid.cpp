@@ -3,28 +3,35 @@
 #include "db/Errors.h"
 #include "widgets/DBGridDelegate.h"
 #include "widgets/DBGridHeaders.h"
-#include "widgets/FallbackDialogs.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <algorithm>
 
-// Construction, columns and fonts, the error and question boxes, and keeping
-// the grid's current row and the dataset's cursor together. The edit cycle is
-// in DBGridEditing.cpp, the key map and the mouse in DBGridInput.cpp, cell
-// painting in DBGridDelegate.cpp.
+// Construction, columns and fonts, and keeping the grid's current row and the
+// dataset's cursor together. The edit cycle is DBGridEditCycle, the key map and
+// the mouse are in DBGridInput.cpp, cell painting in DBGridDelegate.cpp.
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(this))
 {
     titleFont_ = font();
-    setHorizontalHeader(new DBGridTitleHeader(this));
+    auto* titles = new DBGridTitleHeader(this);
+    setHorizontalHeader(titles);
     setVerticalHeader(new DBGridIndicatorHeader(this));
     horizontalHeader()->setFont(titleFont_);
+    connect(titles, &DBGridTitleHeader::titleClicked, this, &TDBGrid::titleClicked);
     setModel(model_);
     QItemSelectionModel* initial = selectionModel();
-    setSelectionModel(new DBGridSelectionModel(model_, this));
+    selection_ = new DBGridSelectionModel(model_, editCycle_, this);
+    setSelectionModel(selection_);
     delete initial;
-    setItemDelegate(new DBGridDelegate(this));
+    auto* delegate = new DBGridDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &DBGridDelegate::editorCreated, &editCycle_, &DBGridEditCycle::attach);
+    connect(&editCycle_, &DBGridEditCycle::closeRequested, this,
+            [this](QWidget* editor) { QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint); });
+    connect(&editCycle_, &DBGridEditCycle::tabbedOut, this, [this](bool next) { focusNextPrevChild(next); });
 
     // The current cell is the selection; editors open only through our keys.
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -42,7 +49,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(t
     connect(model_, &DBGridModel::cursorMoved, this, &TDBGrid::followDataSet);
     applyColumnWidths();
     // Whoever moves or posts the dataset gets the editor's text first.
-    model_->setUpdateRecordHandler([this] { updateRecord(); });
+    model_->setUpdateRecordHandler([this] { editCycle_.takeOver(); });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -130,70 +137,50 @@ void TDBGrid::setEditorCharFilter(const QString& fieldName, std::function<bool(Q
         charFilters_.remove(fieldName.toLower());
 }
 
-std::function<bool(QChar)> TDBGrid::charFilterFor(const QString& fieldName) const
+std::function<bool(QChar)> TDBGrid::editorCharFilter(const QString& fieldName) const
 {
     return charFilters_.value(fieldName.toLower());
 }
 
-QLineEdit* TDBGrid::cellEditor() const
+bool TDBGrid::showEditor() { return editCycle_.open(currentIndex()); }
+
+void TDBGrid::focusOutEvent(QFocusEvent* event)
 {
-    // A released editor is hidden at once but deleted later.
-    return editor_ && !editor_->isHidden() ? editor_.data() : nullptr;
+    QTableView::focusOutEvent(event);
+    editCycle_.gridLostFocus(event);
 }
 
-bool TDBGrid::isCurrentCellFocused() const
+void TDBGrid::commitData(QWidget*)
 {
-    return hasFocus() || (editor_ && editor_->hasFocus());
+    // Nothing: the view would write the editor through the model at moments
+    // of its own choosing; the edit cycle takes the text over itself.
 }
 
-void TDBGrid::reportError(const Exception& e)
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint)
 {
-    ++reporting_;
-    fallback::reportError(this, onError, e);
-    --reporting_;
+    editCycle_.viewClosedEditor(editor);
+    // No hint: the model keeps no cache to submit, and Tab does not move
+    // between cells in this grid.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-bool TDBGrid::confirmText(const QString& question) { return fallback::confirm(this, confirm, question); }
+void TDBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    editCycle_.viewRemovesRows(start, end);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TDBGrid::reset()
+{
+    editCycle_.viewReset();
+    QTableView::reset();
+}
 
 // --- the current row ---
 
-bool TDBGrid::allowCurrentChange(QModelIndex& to)
-{
-    if (syncing_ || moving_ || !to.isValid() || !model_->active())
-        return true;
-    TDataSet* ds = DataSet();
-    if (cellEditor() && QModelIndex(editIndex_) != to && !commitEditor())
-        return false;
-    if (to.row() != ds->currentRow()) {
-        int target = to.row();
-        moving_ = true;
-        try {
-            // Leaving the row first posts it, or drops an untouched new row,
-            // which shifts the rows below it up by one.
-            const int from = ds->currentRow();
-            const bool dropsNewRow = ds->State() == dsInsert && !ds->Modified();
-            ds->CheckBrowseMode();
-            if (dropsNewRow && target > from)
-                --target;
-            ds->setRecNo(target + 1);
-        } catch (const Exception& e) {
-            moving_ = false;
-            reportError(e);
-            if (QLineEdit* editor = cellEditor())
-                editor->setFocus();
-            return false;
-        }
-        moving_ = false;
-        to = model_->index(ds->currentRow(), to.column());
-    }
-    if (cellEditor() && QModelIndex(editIndex_) != to)
-        discardEditor();
-    return true;
-}
-
 void TDBGrid::followDataSet()
 {
-    if (moving_ || !model_->active())
+    if (editCycle_.isMovingDataSet() || !model_->active())
         return;
     const int row = DataSet()->currentRow();
     if (row < 0 || row >= model_->rowCount()) {
@@ -207,17 +194,15 @@ void TDBGrid::followDataSet()
         return;
     }
     // The dataset moved under an open editor: its text has no row any more.
-    if (cellEditor() && editIndex_.row() != row)
-        discardEditor();
-    syncing_ = true;
+    if (cellEditor() && editCycle_.editIndex().row() != row)
+        editCycle_.discard();
     // Code may walk thousands of rows in one go (the export does): scroll once,
     // when control is back in the event loop, rather than at every row - each
     // scroll asks the window system where the mouse is.
     const bool autoScrolling = hasAutoScroll();
     setAutoScroll(false);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    selection_->follow(target);
     setAutoScroll(autoScrolling);
-    syncing_ = false;
     if (!scrollPending_) {
         scrollPending_ = true;
         QMetaObject::invokeMethod(this, [this] {

@@ -10,13 +10,14 @@
 // is refused: the grid stays on the row, still in edit. Moves made by code on
 // the dataset are followed without posting anything here.
 //
-// Editing. Typing a character or F2 on an editable cell puts the row into edit
-// state and opens a line editor. Its text is written to the field (setAsString)
-// when the editor is left: Enter, Tab, another cell, the focus leaving the
-// grid. A text the field refuses keeps the editor open. Esc closes an open
-// editor without taking its text; Esc without an editor cancels the row.
-// Insert starts a new row, Down on the last row appends one, Ctrl+Delete
-// deletes the current row after a confirmation.
+// Editing (DBGridEditCycle, the cycle's one owner). Typing a character or F2
+// on an editable cell puts the row into edit state and opens a line editor.
+// Its text is written to the field (setAsString) when the editor is left:
+// Enter, Tab, another cell, the focus leaving the grid. A text the field
+// refuses keeps the editor open. Esc, wherever the grid's focus is, drops the
+// row's pending change: an open editor closes without taking its text and the
+// row is cancelled. Insert starts a new row, Down on the last row appends
+// one, Ctrl+Delete deletes the current row after a confirmation.
 //
 // Titles. Each title is painted by the grid: before painting, getBtnParams may
 // change its font and background and ask for a sort marker. With title buttons
@@ -27,20 +28,20 @@
 // changes makes the grid paint the cell again in that style.
 
 #include "db/DataSource.h"
+#include "widgets/DBGridEditCycle.h"
 #include "widgets/DBGridModel.h"
+#include "widgets/SortMarker.h"
 
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <optional>
 
+class DBGridSelectionModel;
 class Exception;
 class QLineEdit;
-
-enum class SortMarker { None, Down, Up };
 
 // How a data cell is drawn: gdSelected is the current cell, gdFocused the
 // current cell while the grid has the keyboard focus.
@@ -115,9 +116,10 @@ public:
     // Characters the cell editor of a field accepts (case-insensitive name);
     // an empty function removes the filter.
     void setEditorCharFilter(const QString& fieldName, std::function<bool(QChar)> accepts);
+    std::function<bool(QChar)> editorCharFilter(const QString& fieldName) const;
 
     // The open cell editor, if any.
-    QLineEdit* cellEditor() const;
+    QLineEdit* cellEditor() const { return editCycle_.editor(); }
     bool isEditorOpen() const { return cellEditor() != nullptr; }
     // Opens the editor on the current cell, entering edit state (as F2 does).
     bool showEditor();
@@ -125,17 +127,18 @@ public:
     // editor kept) when the field refuses it; true when nothing was pending.
     // The dataset asks for the same before every post and move (TDataLink),
     // so code that moves the dataset never loses typed text.
-    bool commitEditor();
+    bool commitEditor() { return editCycle_.commit(); }
+    // Whether the current cell is drawn focused: the grid or its editor has
+    // the keyboard.
+    bool isCurrentCellFocused() const { return hasFocus() || editCycle_.editorHasFocus(); }
 
     // Hooks.
     std::function<void(const Exception&)> onError;   // default: critical box
     std::function<bool(const QString&)> confirm;     // default: OK/Cancel box
     std::function<void(TField* field, QFont& font, QColor& background,
-                       SortMarker& marker, bool isDown)> getBtnParams;
+                       TSortMarker& marker, bool isDown)> getBtnParams;
     std::function<void(TDBGrid& grid, QPainter& painter, const QRect& rect,
                        TField* field, CellState state, CellStyle& style)> drawDataCell;
-
-    void reportError(const Exception& e);
 
 signals:
     void titleBtnClick(int column, TField* field);
@@ -153,43 +156,18 @@ protected:
     void reset() override;
 
 private:
-    friend class DBGridSelectionModel;
-    friend class DBGridDelegate;
-    friend class DBGridTitleHeader;
-
-    // The selection model asks before the current index changes; may replace
-    // the target (rows can shift when an untouched new row is dropped).
-    bool allowCurrentChange(QModelIndex& to);
-    // The dataset's "update record" request: the open editor's text into its
-    // field; raises (editor kept, focused) when the field refuses it.
-    void updateRecord();
     void followDataSet();
     void titleClicked(int column);
-    void tabOut(bool next);
     void applyColumnWidths();
-    bool canEditCell(const QModelIndex& index) const;
-    bool openEditor(const QModelIndex& index);
-    void discardEditor();
-    // Enter and Tab in the editor: take the text over, then close it.
-    bool leaveEditor();
-    void editorTextEdited();
-    void editorLostFocus(QFocusEvent* event);
-    void focusLeftGrid(QFocusEvent* event);
-    bool confirmText(const QString& question);
+    // The row keys.
     void insertRow(bool append);
     void deleteRow();
-    void cancelRow();
     void moveRows(int delta);
-    std::function<bool(QChar)> charFilterFor(const QString& fieldName) const;
-    bool isCurrentCellFocused() const;
 
     DBGridModel* model_;
-    QPointer<QLineEdit> editor_;
-    QPersistentModelIndex editIndex_;
-    bool syncing_ = false;         // following the dataset: no posting
-    bool moving_ = false;          // moving the dataset for the user
+    DBGridSelectionModel* selection_ = nullptr;
+    DBGridEditCycle editCycle_{*this};
     bool scrollPending_ = false;   // a scroll to the followed row is queued
-    int reporting_ = 0;            // an error box is up: editor events wait
     int wheelRest_ = 0;            // wheel movement short of a whole notch
     bool titleButtons_ = false;
     bool clearDataFontStyle_ = false;

@@ -1,6 +1,5 @@
 #include "widgets/DBGridDelegate.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QValidator>
@@ -29,9 +28,14 @@ private:
 void DBGridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     QModelIndex target = index;
-    if (!grid_->allowCurrentChange(target))
+    if (cycle_ && !cycle_->allowCurrentChange(target))
         return;
     QItemSelectionModel::setCurrentIndex(target, command);
+}
+
+void DBGridSelectionModel::follow(const QModelIndex& index)
+{
+    QItemSelectionModel::setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void DBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -73,12 +77,10 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         editor->setAlignment(field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft);
         if (!field->isNumeric() && field->Size() > 0)
             editor->setMaxLength(field->Size());
-        if (auto accepts = grid_->charFilterFor(field->FieldName()))
+        if (auto accepts = grid_->editorCharFilter(field->FieldName()))
             editor->setValidator(new CharFilterValidator(accepts, editor));
     }
-    grid_->editor_ = editor;
-    grid_->editIndex_ = index;
-    QObject::connect(editor, &QLineEdit::textEdited, grid_, [g = grid_] { g->editorTextEdited(); });
+    emit editorCreated(editor, index);
     return editor;
 }
 
@@ -91,35 +93,6 @@ void DBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
         return;
     line->setText(grid_->gridModel()->cellText(index.row(), index.column()));
     line->setModified(false);
-}
-
-bool DBGridDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    if (object != grid_->editor_)
-        return QStyledItemDelegate::eventFilter(object, event);
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Escape:
-            grid_->discardEditor();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            grid_->leaveEditor();
-            return true;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            if (grid_->leaveEditor())
-                grid_->tabOut(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-            return true;
-        default:
-            break;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
-        grid_->editorLostFocus(static_cast<QFocusEvent*>(event));
-        return false;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void DBGridDelegate::paintCell(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,

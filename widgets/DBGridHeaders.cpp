@@ -46,9 +46,9 @@ QRect DBGridTitleHeader::markerRect(const QRect& rect)
                  rect.top() + (rect.height() - kMarkerHeight) / 2, kMarkerWidth, kMarkerHeight);
 }
 
-void DBGridTitleHeader::drawSortMarker(QPainter& painter, const QRect& r, SortMarker marker)
+void DBGridTitleHeader::drawSortMarker(QPainter& painter, const QRect& r, TSortMarker marker)
 {
-    if (marker == SortMarker::None)
+    if (marker == smNone)
         return;
     // An embossed outline: grey edges facing the light, white ones away from it.
     const QColor grey(128, 128, 128);
@@ -57,7 +57,7 @@ void DBGridTitleHeader::drawSortMarker(QPainter& painter, const QRect& r, SortMa
     const int mid = l + (r.width() - 1) / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (marker == SortMarker::Down) {
+    if (marker == smDown) {
         painter.setPen(grey);
         painter.drawLine(l, t, rt, t);
         painter.drawLine(l, t, mid, b);
@@ -80,7 +80,7 @@ void DBGridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int l
     TField* field = grid_->columnField(logicalIndex);
     QFont font = grid_->titleFont();
     QColor background = palette().color(QPalette::Button);
-    SortMarker marker = SortMarker::None;
+    TSortMarker marker = smNone;
     const bool down = grid_->titleButtons() && logicalIndex == pressed_ && down_;
     if (field && grid_->getBtnParams)
         grid_->getBtnParams(field, font, background, marker, down);
@@ -88,7 +88,7 @@ void DBGridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int l
     painter->save();
     drawFixedCell(*painter, rect, background, palette(), down);
     QRect textRect = rect.adjusted(3, 1, -3, -1);
-    if (marker != SortMarker::None)
+    if (marker != smNone)
         textRect.setRight(markerRect(rect).left() - 2);
     if (down)
         textRect.translate(1, 1);
@@ -158,7 +158,7 @@ void DBGridTitleHeader::mouseReleaseEvent(QMouseEvent* event)
     }
     QHeaderView::mouseReleaseEvent(event);
     if (hit)
-        grid_->titleClicked(section);
+        emit titleClicked(section);
 }
 
 void DBGridTitleHeader::mouseDoubleClickEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 
 class DBGridTitleHeader : public QHeaderView {
+    Q_OBJECT
 public:
     explicit DBGridTitleHeader(TDBGrid* grid);
 
@@ -22,7 +23,11 @@ public:
     static constexpr int kMarkerMargin = 4;
     // Where the marker of a title drawn in rect goes.
     static QRect markerRect(const QRect& rect);
-    static void drawSortMarker(QPainter& painter, const QRect& markerRect, SortMarker marker);
+    static void drawSortMarker(QPainter& painter, const QRect& markerRect, TSortMarker marker);
+
+signals:
+    // A left-button press and release over the same title, title buttons on.
+    void titleClicked(int section);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -1,8 +1,12 @@
 // TDBGrid's input: the key map (F2, Esc, Insert, Ctrl+Delete, Down past the
-// last row, typed characters), mouse clicks and the wheel, which moves the
-// current row one row per notch, and title clicks.
+// last row, typed characters) with the row keys it runs, mouse clicks and the
+// wheel, which moves the current row one row per notch, and title clicks.
+// Whatever touches the cell editor goes through the edit cycle.
 
 #include "widgets/DBGrid.h"
+
+#include "db/Errors.h"
+#include "widgets/FallbackDialogs.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -36,8 +40,10 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (ds->State() == dsEdit || ds->State() == dsInsert) {
-            cancelRow();
+        // Wherever the current cell is, and also when an editor is open
+        // while the grid itself has the keyboard.
+        if (editCycle_.isPending()) {
+            editCycle_.drop();
             return;
         }
         event->ignore();
@@ -65,12 +71,12 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         // Typed text never searches rows (that would move the dataset).
         const QModelIndex cur = currentIndex();
-        if (!canEditCell(cur))
+        if (!editCycle_.canEdit(cur))
             return;
         if (TField* field = model_->columnField(cur.column()))
-            if (auto accepts = charFilterFor(field->FieldName()); accepts && !accepts(text.at(0)))
+            if (auto accepts = editorCharFilter(field->FieldName()); accepts && !accepts(text.at(0)))
                 return;
-        if (openEditor(cur))
+        if (editCycle_.open(cur))
             QCoreApplication::sendEvent(cellEditor(), event);
         return;
     }
@@ -108,6 +114,40 @@ void TDBGrid::wheelEvent(QWheelEvent* event)
     if (notches != 0)
         moveRows(-notches);
     event->accept();
+}
+
+void TDBGrid::insertRow(bool append)
+{
+    TDataSet* ds = DataSet();
+    if (!allowInsert_ || isReadOnly() || !ds->CanModify() || (DataSource() && !DataSource()->Enabled()))
+        return;
+    if (!editCycle_.commit())
+        return;
+    editCycle_.discard();
+    try {
+        if (append)
+            ds->Append();
+        else
+            ds->Insert();
+    } catch (const Exception& e) {
+        editCycle_.report(e);
+    }
+}
+
+void TDBGrid::deleteRow()
+{
+    TDataSet* ds = DataSet();
+    if (isReadOnly() || !ds->CanModify() || ds->IsEmpty()
+        || (DataSource() && !DataSource()->Enabled()))
+        return;
+    if (confirmDelete_ && !fallback::confirm(this, confirm, tr("Delete record?")))
+        return;
+    editCycle_.discard();
+    try {
+        ds->Delete();
+    } catch (const Exception& e) {
+        editCycle_.report(e);
+    }
 }
 
 void TDBGrid::titleClicked(int column)

@@ -2,6 +2,8 @@
 
 #include "db/Errors.h"
 
+#include <QScopedValueRollback>
+
 DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 DBGridModel::~DBGridModel()
@@ -289,9 +291,10 @@ void DBGridModel::onRowInserted(int row)
         resync();
         return;
     }
-    announcingInsert_ = row;
-    beginInsertRows({}, row, row);
-    announcingInsert_ = -1;
+    {
+        const QScopedValueRollback announcing(announcingInsert_, row);
+        beginInsertRows({}, row, row);
+    }
     ++rows_;
     if (indicatorRow_ >= row)
         ++indicatorRow_;
@@ -307,9 +310,10 @@ void DBGridModel::onRowRemoved(int row)
         resync();
         return;
     }
-    announcingRemove_ = row;
-    beginRemoveRows({}, row, row);
-    announcingRemove_ = -1;
+    {
+        const QScopedValueRollback announcing(announcingRemove_, row);
+        beginRemoveRows({}, row, row);
+    }
     --rows_;
     if (indicatorRow_ == row)
         indicatorRow_ = -1;

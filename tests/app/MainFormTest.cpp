@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,7 +197,7 @@ TEST_F(MainFormTest, StartupConnectFailureEndsWithExitCodeOne)
         } catch (const Exception& e) {
             EXPECT_EQ(e.className(), QStringLiteral("EZSQLException"));
             EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.what();
-            EXPECT_EQ(reportStartupFailure(e.className(), e.message()), 1);
+            EXPECT_EQ(reportStartupFailure(startupBoxes, e.className(), e.message()), 1);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "no endless wait";
         ASSERT_EQ(boxes.size(), 1u);
@@ -233,6 +234,26 @@ TEST_F(MainFormTest, IndirectCustomersAreEditedThroughGridAndNavigator)
     EXPECT_EQ(boxes.back().text, QStringLiteral("Delete record?"));
     EXPECT_EQ(conn->execute(QStringLiteral("SELECT count(*) FROM _quelmar_customer_indirekt")).text(0, 0),
               QStringLiteral("0"));
+}
+
+// Each window owns the presenter of its boxes: a box of one window never
+// reaches another's.
+TEST_F(MainFormTest, EachWindowsBoxesGoToItsOwnPresenter)
+{
+    open();
+    TForm1 second(deployment());
+    std::vector<DialogRequest> secondBoxes;
+    second.dialogPresenter().setResponder([&](const DialogRequest& r) {
+        secondBoxes.push_back(r);
+        return QMessageBox::Ok;
+    });
+    boxes.clear();
+    second.FSort.FSortField = QStringLiteral("no_such_field");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(QLatin1Char('\r')));
+    QApplication::sendEvent(second.Edit_kereses, &enter);
+    ASSERT_EQ(secondBoxes.size(), 1u);
+    EXPECT_EQ(secondBoxes[0].text, QStringLiteral("ZQuery4: Field 'no_such_field' not found."));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainFormTest, EnterMovesTheFocusLikeTabAndNeverReachesTheControl)

@@ -85,7 +85,7 @@ TEST_F(StartupTest, AFailedStartNamesTheErrorsClass)
             std::cout << "[   NOTE   ] not possible here: " << c.name << std::endl;
             continue;
         }
-        EXPECT_EQ(createMainWindow(missing), nullptr);
+        EXPECT_EQ(createMainWindow(missing, startupBoxes), nullptr);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, QStringLiteral("Application Error"));
         EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
@@ -108,7 +108,7 @@ TEST_F(StartupTest, AGoodDeploymentFileOpensTheWindowConnected)
                                     .arg(s.hostName, s.database, s.user, s.password)
                                     .arg(s.port)
                                     .toUtf8()));
-    const std::unique_ptr<TForm1> window = createMainWindow(path);
+    const std::unique_ptr<TForm1> window = createMainWindow(path, startupBoxes);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->ZConnection1->Connected());
     EXPECT_TRUE(boxes.empty());

@@ -39,6 +39,7 @@ TEST_F(TwoWindowsTest, TheSecondWindowsCorrectionOfARowChangedMeanwhileIsRefused
 
     // The second window lists the working table as the run left it.
     TForm1 second(deployment());
+    second.dialogPresenter().setResponder(responder());
     second.Progress_Form = progress.get();
     second.show();
     QApplication::processEvents();

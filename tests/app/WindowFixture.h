@@ -1,6 +1,7 @@
 #pragma once
 // The main window on the test program's database, with every message box
-// answered by the test and recorded.
+// answered by the test and recorded: the window's own boxes through the
+// presenter it owns, the start-up's through startupBoxes.
 
 #include "app/Dialogs.h"
 #include "app/MainForm.h"
@@ -26,18 +27,23 @@ protected:
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
-        dialogs::setResponder([this](const DialogRequest& r) {
-            boxes.push_back(r);
-            if (r.buttons & QMessageBox::Yes)
-                return answerYes ? QMessageBox::Yes : QMessageBox::No;
-            return (r.buttons & QMessageBox::Ok) && answerOk ? QMessageBox::Ok : QMessageBox::Cancel;
-        });
+        startupBoxes.setResponder(responder());
     }
     void TearDown() override
     {
         form.reset();
         progress.reset();
-        dialogs::setResponder({});
+    }
+
+    // Records the box and answers it as answerYes and answerOk say.
+    DialogPresenter::Responder responder()
+    {
+        return [this](const DialogRequest& r) {
+            boxes.push_back(r);
+            if (r.buttons & QMessageBox::Yes)
+                return answerYes ? QMessageBox::Yes : QMessageBox::No;
+            return (r.buttons & QMessageBox::Ok) && answerOk ? QMessageBox::Ok : QMessageBox::Cancel;
+        };
     }
 
     DeploymentSettings deployment() const
@@ -52,6 +58,7 @@ protected:
     void open(std::function<void(TForm1&)> beforeShow = {})
     {
         form = std::make_unique<TForm1>(deployment());
+        form->dialogPresenter().setResponder(responder());
         progress = std::make_unique<TProgress_Form>();
         form->Progress_Form = progress.get();
         if (beforeShow)
@@ -61,6 +68,7 @@ protected:
     }
 
     std::vector<DialogRequest> boxes;
+    DialogPresenter startupBoxes;
     bool answerYes = true;
     bool answerOk = true;
     std::unique_ptr<TForm1> form;

@@ -11,6 +11,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/SpinEdit.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,75 @@ TEST_F(WindowFlowTest, EnterInTheFilterBoxReopensTheListWithTheTypedFilter)
     form->Edit_kereses->clear();
     QTest::keyClick(form->Edit_kereses, Qt::Key_Enter);
     EXPECT_EQ(form->ZQuery4->RecordCount(), all);
+}
+
+// A correction the database refuses (another run rebuilt the working table
+// meanwhile, so its row has another key) is dropped by one Esc, and nothing
+// is blocked afterwards.
+TEST_F(WindowFlowTest, OneEscDropsACorrectionTheDatabaseRefuses)
+{
+    open();
+    collect(2025, 3);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString sku = typeCorrection(QStringLiteral("333"));
+    const double before = storedQty(sku);
+    TestDatabase::shared().exec(
+        QStringLiteral("UPDATE _quelmar_inventory SET kod = kod + 1000000 WHERE sku = '%1'").arg(sku));
+    boxes.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(boxes.size(), 1u) << "the post was refused";
+    ASSERT_EQ(form->ZQuery4->State(), dsEdit);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(form->ZQuery4->State(), dsBrowse);
+    EXPECT_FALSE(form->RxDBGrid3->isEditorOpen());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->RxDBGrid3));
+    // The refresh goes through and finds the row under its new key.
+    QTest::keyClick(form->RxDBGrid3, Qt::Key_Return);
+    QTest::keyClick(form->Edit_kereses, Qt::Key_Return);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(form->ZQuery4->Active());
+    EXPECT_DOUBLE_EQ(storedQty(sku), before);
+}
+
+// The inventory grid's qty editor takes the characters of a number in the
+// clerk's notation, typed or pasted; a paste holding any other character
+// leaves the editor as it was.
+TEST_F(WindowFlowTest, TheQtyEditorTakesANumberInTheClerksNotationAlsoWhenPasted)
+{
+    platform::ScopedRegionalSettings regional(QLatin1Char(','), QLatin1Char(':'));
+    open();
+    collect(2025, 3);
+    typeCorrection(QStringLiteral("7"));
+    QLineEdit* editor = form->RxDBGrid3->cellEditor();
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        const char* name;
+        QString pasted;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"sign, decimal comma and exponent", QStringLiteral("-1,5E+3"), true},
+        {"a decimal point", QStringLiteral("1.5"), false},
+        {"a letter", QStringLiteral("12a"), false},
+        {"a digit of another script", QStringLiteral("1\u0663"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(QStringLiteral("7"));
+        editor->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), c.taken ? c.pasted : QStringLiteral("7"));
+    }
+    // Emptied, the editor stores NULL.
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(editor->text(), QString());
+    ASSERT_TRUE(form->postPendingInventory());
+    form->ZQuery4->First();
+    EXPECT_TRUE(form->ZQuery4->FieldByName(QStringLiteral("qty")).IsNull());
 }
 
 TEST_F(WindowFlowTest, TheInventoryGridOffersNoNewRows)

@@ -183,35 +183,71 @@ TEST_F(ReportQueriesTest, IndirectSalesMatchThePartnerRecordAndShowThePrintedTax
     EXPECT_EQ(indirect({2025, 3}), expected);
 }
 
-TEST_F(ReportQueriesTest, OneSellOutRowCarriesEveryColumnInOrder)
+// One row of each list of March 2025, field by field: every column in order
+// with its value, the read-only flag where the list sets it, and the types and
+// sizes the report files rely on.
+TEST_F(ReportQueriesTest, OneRowOfEachListCarriesEveryColumnInOrder)
 {
-    auto q = query(QStringLiteral("ZQuery1"), reports::setUpSellOut);
-    reports::bindSalesPeriod(*q, {2025, 3});
-    q->Open();
-    ASSERT_TRUE(q->Locate(QStringLiteral("inv_no"), QStringLiteral("SZ-0003")));
-    const ColumnValues expected{
-        {"do_id", "7300048126"}, {"dopos_id", "1"},        {"do_co", "Hungary"},  {"docust_post", "6"},
-        {"docust_type", "B2"},   {"inv_date", "05/03/2025"}, {"inv_no", "SZ-0003"}, {"inv_line_pos", ""},
-        {"sku", "QA100"},        {"ean", ""},              {"qty", "3"},          {"uom", "pcs"},
-        {"e-com", "N"},
+    struct FieldShape {
+        const char* field;
+        std::optional<TFieldType> type;
+        std::optional<int> size;
     };
-    expectRow(*q, expected, true);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("docust_post")).Size(), 1);
-}
-
-TEST_F(ReportQueriesTest, OneIndirectRowCarriesEveryColumnInOrder)
-{
-    auto q = query(QStringLiteral("ZQuery2"), reports::setUpIndirectSales);
-    reports::bindSalesPeriod(*q, {2025, 3});
-    q->Open();
-    ASSERT_TRUE(q->Locate(QStringLiteral("inv_no"), QStringLiteral("SZ-0002")));
-    const ColumnValues expected{
-        {"do_id", "7300048126"}, {"do_co", "Hungary"},     {"ind_tax", "11111111-9-99"},
-        {"docust_type", "A1"},   {"inv_date", "31/03/2025"}, {"inv_no", "SZ-0002"},
-        {"inv_line_pos", ""},    {"sku", "QA100"},         {"ean", ""},
-        {"qty", "4"},            {"uom", "pcs"},
+    struct Case {
+        const char* name; // the list's object name
+        void (*setUp)(TDataSet&);
+        void (*bind)(TDataSet&, const Period&);
+        const char* keyField; // the row is found by this field's value
+        QString key;
+        ColumnValues expected;
+        std::optional<bool> readOnly; // the flag every field carries; none: not checked
+        std::vector<FieldShape> shapes;
     };
-    expectRow(*q, expected, true);
+    const std::vector<Case> cases{
+        {"ZQuery1", reports::setUpSellOut, reports::bindSalesPeriod, "inv_no", QStringLiteral("SZ-0003"),
+         {
+             {"do_id", "7300048126"}, {"dopos_id", "1"},        {"do_co", "Hungary"},  {"docust_post", "6"},
+             {"docust_type", "B2"},   {"inv_date", "05/03/2025"}, {"inv_no", "SZ-0003"}, {"inv_line_pos", ""},
+             {"sku", "QA100"},        {"ean", ""},              {"qty", "3"},          {"uom", "pcs"},
+             {"e-com", "N"},
+         },
+         true,
+         {{"docust_post", std::nullopt, 1}}},
+        {"ZQuery2", reports::setUpIndirectSales, reports::bindSalesPeriod, "inv_no", QStringLiteral("SZ-0002"),
+         {
+             {"do_id", "7300048126"}, {"do_co", "Hungary"},     {"ind_tax", "11111111-9-99"},
+             {"docust_type", "A1"},   {"inv_date", "31/03/2025"}, {"inv_no", "SZ-0002"},
+             {"inv_line_pos", ""},    {"sku", "QA100"},         {"ean", ""},
+             {"qty", "4"},            {"uom", "pcs"},
+         },
+         true,
+         {}},
+        {"ZQuery3", reports::setUpStock, reports::bindStockPeriod, "sku", QStringLiteral("S12"),
+         {
+             {"do_id", "7300048126"}, {"dopos_id", "1"}, {"do_co", "Hungary"},       {"sku", "S12"},
+             {"ean", ""},             {"qty", "0"},      {"uom", "pcs"},           {"rep_date", "31/03/2025"},
+             {"_min_keszlet", "5"},   {"_sor2", "S2-12"}, {"_nev", "Kávé 12"},
+         },
+         std::nullopt,
+         {{"qty", TFieldType::Float, std::nullopt}, {"_min_keszlet", TFieldType::String, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = query(QLatin1String(c.name), c.setUp);
+        c.bind(*q, {2025, 3});
+        q->Open();
+        ASSERT_TRUE(q->Locate(QLatin1String(c.keyField), c.key));
+        expectRow(*q, c.expected, c.readOnly);
+        for (const FieldShape& shape : c.shapes) {
+            const TField& f = q->FieldByName(QLatin1String(shape.field));
+            if (shape.type) {
+                EXPECT_EQ(f.DataType(), *shape.type) << shape.field;
+            }
+            if (shape.size) {
+                EXPECT_EQ(f.Size(), *shape.size) << shape.field;
+            }
+        }
+    }
 }
 
 TEST_F(ReportQueriesTest, StockSumsTheSignedMovementsOfWarehouseOneUpToTheLastDay)
@@ -251,22 +287,6 @@ TEST_F(ReportQueriesTest, StockSumsTheSignedMovementsOfWarehouseOneUpToTheLastDa
         }
         EXPECT_EQ(got, c.expected) << c.period.year << "-" << c.period.month;
     }
-}
-
-TEST_F(ReportQueriesTest, OneStockRowCarriesEveryColumn)
-{
-    auto q = query(QStringLiteral("ZQuery3"), reports::setUpStock);
-    reports::bindStockPeriod(*q, {2025, 3});
-    q->Open();
-    ASSERT_TRUE(q->Locate(QStringLiteral("sku"), QStringLiteral("S12")));
-    const ColumnValues expected{
-        {"do_id", "7300048126"}, {"dopos_id", "1"}, {"do_co", "Hungary"},       {"sku", "S12"},
-        {"ean", ""},             {"qty", "0"},      {"uom", "pcs"},           {"rep_date", "31/03/2025"},
-        {"_min_keszlet", "5"},   {"_sor2", "S2-12"}, {"_nev", "Kávé 12"},
-    };
-    expectRow(*q, expected, std::nullopt);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("qty")).DataType(), TFieldType::Float);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("_min_keszlet")).DataType(), TFieldType::String);
 }
 
 TEST_F(ReportQueriesTest, PeriodBindingSendsDatesAnIntegerWarehouseAndTheReportDateText)

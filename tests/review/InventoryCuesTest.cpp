@@ -1,7 +1,6 @@
 #include "InventoryFixture.h"
 
 #include "review/InventoryCues.h"
-#include "review/InventoryRefresh.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ using InventoryRowCuesTest = InventoryTest;
 TEST_F(InventoryRowCuesTest, CuesFollowTheRowBeingDrawnAndTheEditBuffer)
 {
     sort.titleClicked(QStringLiteral("qty")); // qty descending: 106 first
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_EQ(currentKod(), 106);
     EXPECT_EQ(inventoryCue(*ZQuery4, 0, false), InventoryCue{});
     EXPECT_EQ(inventoryCue(*ZQuery4, 4, false).background, kFuchsia) << "105: qty -2";

@@ -1,7 +1,10 @@
+// The inventory list's refresh (Frissit): the dataset's ReopenKeepingRow on
+// ZQuery4, whose statement is rewritten with the filter and order before
+// every open.
+
 #include "InventoryFixture.h"
 
 #include "db/Errors.h"
-#include "review/InventoryRefresh.h"
 
 #include <functional>
 
@@ -11,7 +14,7 @@ using InventoryRefreshTest = InventoryTest;
 
 TEST_F(InventoryRefreshTest, FromClosedItOpensOnTheFirstRow)
 {
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_TRUE(ZQuery4->Active());
     EXPECT_EQ(ZQuery4->RecNo(), 1);
     EXPECT_EQ(listedKods(), (std::vector<qint64>{103, 105, 102, 101, 106})) << "sku descending";
@@ -19,10 +22,10 @@ TEST_F(InventoryRefreshTest, FromClosedItOpensOnTheFirstRow)
 
 TEST_F(InventoryRefreshTest, TheCurrentRowStaysCurrentUnderANewOrder)
 {
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_TRUE(ZQuery4->Locate(QStringLiteral("kod"), 101));
     sort.titleClicked(QStringLiteral("qty")); // qty, still descending
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_EQ(listedKods(), (std::vector<qint64>{106, 102, 101, 103, 105}));
     EXPECT_EQ(currentKod(), 101);
     EXPECT_EQ(ZQuery4->RecNo(), 3);
@@ -30,32 +33,32 @@ TEST_F(InventoryRefreshTest, TheCurrentRowStaysCurrentUnderANewOrder)
 
 TEST_F(InventoryRefreshTest, ARowFilteredAwayLeavesTheFirstRowCurrent)
 {
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_TRUE(ZQuery4->Locate(QStringLiteral("kod"), 106));
     filter = QStringLiteral("qm");
     sort.titleClicked(QStringLiteral("sku")); // typed filter and title click: both apply
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_EQ(listedKods(), (std::vector<qint64>{101, 102})) << "sku ascending, filtered";
     EXPECT_EQ(ZQuery4->RecNo(), 1);
 
     filter = QStringLiteral("nincs ilyen");
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_TRUE(ZQuery4->Active());
     EXPECT_TRUE(ZQuery4->IsEmpty());
 
     filter.clear();
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_EQ(ZQuery4->RecordCount(), 5);
     EXPECT_EQ(ZQuery4->RecNo(), 1);
 }
 
 TEST_F(InventoryRefreshTest, APendingCorrectionIsStoredFirst)
 {
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_TRUE(ZQuery4->Locate(QStringLiteral("kod"), 101));
     ZQuery4->Edit();
     ZQuery4->FieldByName(QStringLiteral("qty")).setAsString(QStringLiteral("42"));
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_EQ(ZQuery4->State(), dsBrowse);
     EXPECT_DOUBLE_EQ(storedQty(101), 42.0);
     EXPECT_EQ(currentKod(), 101);
@@ -65,13 +68,13 @@ TEST_F(InventoryRefreshTest, APendingCorrectionIsStoredFirst)
 TEST_F(InventoryRefreshTest, ARefusedCorrectionKeepsTheListOpenWithTheRowInEdit)
 {
     conn->execute(QStringLiteral("ALTER TABLE _quelmar_inventory ADD CONSTRAINT qty_floor CHECK (qty > -1000000)"));
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     ASSERT_TRUE(ZQuery4->Locate(QStringLiteral("kod"), 101));
     ZQuery4->Edit();
     ZQuery4->FieldByName(QStringLiteral("qty")).setValue(-2000000.0);
     filter = QStringLiteral("ab");
 
-    EXPECT_THROW(refreshKeepingRow(*ZQuery4), EZSQLException);
+    EXPECT_THROW(ZQuery4->ReopenKeepingRow(), EZSQLException);
     ASSERT_TRUE(ZQuery4->Active());
     EXPECT_EQ(ZQuery4->State(), dsEdit);
     EXPECT_EQ(currentKod(), 101);
@@ -80,7 +83,7 @@ TEST_F(InventoryRefreshTest, ARefusedCorrectionKeepsTheListOpenWithTheRowInEdit)
     EXPECT_DOUBLE_EQ(storedQty(101), 5.0);
 
     ZQuery4->Cancel();
-    refreshKeepingRow(*ZQuery4);
+    ZQuery4->ReopenKeepingRow();
     EXPECT_EQ(listedKods(), (std::vector<qint64>{101}));
 }
 
@@ -101,14 +104,14 @@ TEST_F(InventoryRefreshTest, AFailedOpenLeavesTheListClosed)
     };
     for (const FailedOpen& c : cases) {
         SCOPED_TRACE(c.why);
-        refreshKeepingRow(*ZQuery4);
+        ZQuery4->ReopenKeepingRow();
         ASSERT_TRUE(ZQuery4->Locate(QStringLiteral("kod"), 101));
         c.breakIt();
-        EXPECT_THROW(refreshKeepingRow(*ZQuery4), EDatabaseError);
+        EXPECT_THROW(ZQuery4->ReopenKeepingRow(), EDatabaseError);
         EXPECT_FALSE(ZQuery4->Active());
         EXPECT_EQ(ZQuery4->RecordCount(), 0);
         c.mendIt();
-        refreshKeepingRow(*ZQuery4);
+        ZQuery4->ReopenKeepingRow();
         EXPECT_EQ(ZQuery4->RecNo(), 1) << "closed remembers no row";
     }
 }

@@ -1,5 +1,7 @@
 #include "review/QtyEditorFilter.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,10 +26,6 @@ TEST(QtyEditorFilterTest, OnlyTheCharactersOfANumber)
     for (const KeyCase& k : cases)
         EXPECT_EQ(qtyEditorAccepts(k.c, k.separator), k.accepted)
             << "'" << QString(k.c).toStdString() << "' with separator '" << QString(k.separator).toStdString() << "'";
-
-    EXPECT_TRUE(qtyEditorAcceptsText(QStringLiteral("-1,5E+3"), comma));
-    EXPECT_FALSE(qtyEditorAcceptsText(QStringLiteral("1.5"), comma));
-    EXPECT_TRUE(qtyEditorAcceptsText(QString(), comma));
 }
 
 } // namespace

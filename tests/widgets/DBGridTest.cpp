@@ -179,9 +179,9 @@ TEST_F(GridTest, EditCycle)
          false, false, dsBrowse, 2, std::nullopt, QString()},
         {"no number: refused, editor and row stay", {QStringLiteral("x1"), Qt::Key_Down},
          true, true, dsEdit, 1, five, five},
-        {"Esc closes the editor only", {QStringLiteral("7"), Qt::Key_Escape},
-         false, false, dsEdit, 1, five, five},
-        {"second Esc cancels the row", {QStringLiteral("7"), Qt::Key_Escape, Qt::Key_Escape},
+        {"one Esc closes the editor and cancels the row", {QStringLiteral("7"), Qt::Key_Escape},
+         false, false, dsBrowse, 1, five, five},
+        {"a second Esc finds nothing left to drop", {QStringLiteral("7"), Qt::Key_Escape, Qt::Key_Escape},
          false, false, dsBrowse, 1, five, five},
         {"Enter takes the text over without posting", {QStringLiteral("8"), Qt::Key_Enter},
          false, false, dsEdit, 1, five, QStringLiteral("8")},
@@ -217,6 +217,66 @@ TEST_F(GridTest, EditCycle)
             EXPECT_EQ(indicator(0), DBGridModel::editIndicator());
         }
     }
+}
+
+// A value typed into qty of the first row (kod 1, qty 5) and not posted: one
+// Esc drops it wherever the grid's focus is, and nothing of it comes back.
+TEST_F(GridTest, OneEscDropsAPendingValueWhereverTheGridsFocusIs)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        std::function<void()> arrange; // after typing, before the Esc
+    };
+    const Case cases[] = {
+        {"in the open editor", QStringLiteral("7"), [] {}},
+        {"taken over by Enter, editor closed", QStringLiteral("7"), [] { key(Qt::Key_Enter); }},
+        {"another cell of the row current", QStringLiteral("7"), [this] { click(cell(0, "code")); }},
+        {"editor open, the grid itself focused", QStringLiteral("7"), [this] { grid->setFocus(); }},
+        {"after a refused post, editor kept", QStringLiteral("-5000"), [] { key(Qt::Key_Down); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds->Close();
+        resetTable();
+        errors.clear();
+        ds->Open();
+        showAndFocus(grid);
+        grid->setCurrentIndex(cell(0, "qty"));
+        type(c.typed);
+        c.arrange();
+        ASSERT_EQ(ds->State(), dsEdit);
+        ASSERT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+
+        key(Qt::Key_Escape);
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_FALSE(grid->isEditorOpen());
+        EXPECT_EQ(shown(0, "qty"), QStringLiteral("5"));
+        EXPECT_TRUE(grid->hasFocus()) << "the keyboard stays in the grid";
+        // Leaving the row stores nothing of the dropped value.
+        grid->setCurrentIndex(cell(0, "qty"));
+        key(Qt::Key_Down);
+        EXPECT_EQ(ds->RecNo(), 2);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT qty FROM wgrid WHERE kod = 1")), QStringLiteral("5"));
+    }
+}
+
+// A new row: one Esc in its open editor takes the row away.
+TEST_F(GridTest, OneEscDropsANewRowWithItsEditor)
+{
+    ds->Open();
+    showAndFocus(grid);
+    ds->setRecNo(2);
+    key(Qt::Key_Insert);
+    grid->setCurrentIndex(cell(1, "code"));
+    type(QStringLiteral("Z9"));
+    ASSERT_TRUE(grid->isEditorOpen());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_FALSE(grid->isEditorOpen());
+    EXPECT_EQ(grid->gridModel()->rowCount(), 4);
+    EXPECT_EQ(tableRows(), 4);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(GridTest, ConversionErrorIsTheFieldsAndKeepsTheTypedText)
@@ -443,14 +503,14 @@ TEST_F(GridTest, SortMarkerIsAskedPerTitleAndDrawnAtItsRightEnd)
 {
     grid->setTitleButtons(true);
     QStringList asked;
-    grid->getBtnParams = [&](TField* field, QFont&, QColor&, SortMarker& marker, bool isDown) {
-        EXPECT_EQ(marker, SortMarker::None);
+    grid->getBtnParams = [&](TField* field, QFont&, QColor&, TSortMarker& marker, bool isDown) {
+        EXPECT_EQ(marker, smNone);
         EXPECT_FALSE(isDown);
         asked << field->FieldName();
         if (field->FieldName() == QLatin1String("qty"))
-            marker = SortMarker::Down;
+            marker = smDown;
         if (field->FieldName() == QLatin1String("note"))
-            marker = SortMarker::Up;
+            marker = smUp;
     };
     ds->Open();
     showAndFocus(grid);

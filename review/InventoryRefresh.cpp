@@ -1,8 +1,0 @@
-#include "review/InventoryRefresh.h"
-
-#include "db/DataSet.h"
-
-void refreshKeepingRow(TDataSet& q)
-{
-    q.ReopenKeepingRow(); // its key is kod
-}
