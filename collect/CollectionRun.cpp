@@ -209,8 +209,7 @@ void CollectionRun::openStock(StockPrefetch* prefetch)
         }
     }
     ExecSQL(connection_, owner_,
-            QStringLiteral("SET LOCAL jit = off; SET LOCAL work_mem = '%1'")
-                .arg(QString::fromLatin1(collection::kStockWorkMem)));
+            QStringLiteral("SET LOCAL work_mem = '%1'").arg(QString::fromLatin1(collection::kStockWorkMem)));
     stock_.Open();
 }
 

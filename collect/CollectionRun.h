@@ -65,13 +65,14 @@ inline constexpr const char* kConfirmTitle = "Készlet tábla törlés jóváhag
 inline constexpr int kInsertBatchRows = 1000;
 // How long a run waits for another writer of the working table.
 inline constexpr int kTableLockWaitSeconds = 30;
-// Server settings for the stock statement, a reporting statement over the
-// whole movement history: no JIT compilation (it costs more than it saves on
-// a statement run once), and memory enough for its hash tables not to spill
-// to disk at ERP scale. Set for the rebuild's transaction only, and for the
-// second session's life.
+// Memory for the stock statement's hash tables, so that at ERP scale its
+// join and aggregate do not spill to disk (on 8M movement lines the server's
+// default of 4MB spills both: 17-18 % slower with numeric and with double
+// precision quantities alike). Set for the rebuild's transaction only, and for
+// the second session's life. JIT compilation is left as the server has it: off,
+// it helped with numeric quantities and cost as much with double precision.
 inline constexpr const char* kStockWorkMem = "64MB";
-inline constexpr const char* kStockSessionOptions = "-c jit=off -c work_mem=64MB";
+inline constexpr const char* kStockSessionOptions = "-c work_mem=64MB";
 } // namespace collection
 
 // The port to connect to: the text as a decimal integer, whatever its value

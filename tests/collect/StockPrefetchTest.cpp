@@ -204,8 +204,8 @@ TEST_F(StockPrefetchTest, ASecondSessionThatCannotConnectLeavesTheRunToItsOwn)
     EXPECT_EQ(fingerprint(), reference);
 }
 
-// The reporting settings hold for the rebuild's transaction alone: the
-// run's session has the server's own values afterwards.
+// The stock statement's memory setting holds for the rebuild's transaction
+// alone: the run's session has the server's own values afterwards.
 TEST_F(StockPrefetchTest, TheStatementSettingsStayInsideTheTransaction)
 {
     TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
