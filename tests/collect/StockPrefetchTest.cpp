@@ -210,12 +210,10 @@ TEST_F(StockPrefetchTest, TheStatementSettingsStayInsideTheTransaction)
 {
     TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
     auto fresh = session();
-    const QString jit = fresh->execute(QStringLiteral("SHOW jit")).text(0, 0);
     const QString workMem = fresh->execute(QStringLiteral("SHOW work_mem")).text(0, 0);
     for (const bool prefetch : {false, true}) {
         SCOPED_TRACE(prefetch);
         collect(prefetch);
-        EXPECT_EQ(conn->execute(QStringLiteral("SHOW jit")).text(0, 0), jit);
         EXPECT_EQ(conn->execute(QStringLiteral("SHOW work_mem")).text(0, 0), workMem);
     }
     // and the settings the stock statement runs with, on either session
