@@ -139,6 +139,10 @@ void CollectionRun::run()
     call(hooks_.setProgressText, QStringLiteral("\"Sell Out\" előkészítés"));
     call(hooks_.duckInit, 2);
     window.show();
+    // The two sales statements read the whole movement history for one
+    // month; JIT compilation costs them more than it saves (see
+    // collection::kSalesSessionSetting). For these two only.
+    ExecSQL(connection_, owner_, QString::fromLatin1(collection::kSalesSessionSetting));
     reopen(sellOut_);
     call(hooks_.duckRepaint, 2);
 
@@ -146,6 +150,7 @@ void CollectionRun::run()
     call(hooks_.duckInit, 2);
     reopen(indirect_);
     call(hooks_.duckRepaint, 2);
+    ExecSQL(connection_, owner_, QStringLiteral("RESET jit"));
 
     call(hooks_.clearFilter);
     {

@@ -72,6 +72,10 @@ inline constexpr int kTableLockWaitSeconds = 30;
 // the second session's life. JIT compilation is left as the server has it: off,
 // it helped with numeric quantities and cost as much with double precision.
 inline constexpr const char* kStockWorkMem = "64MB";
+// The sales statements, on the other hand, run without JIT compilation: on
+// 8M movement lines the sell-out statement took 0.38 s instead of 0.66 s
+// with numeric quantities and 0.44 s instead of 0.50 s with double precision.
+inline constexpr const char* kSalesSessionSetting = "SET jit = off";
 inline constexpr const char* kStockSessionOptions = "-c work_mem=64MB";
 } // namespace collection
 

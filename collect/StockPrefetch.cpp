@@ -8,7 +8,9 @@
 #include "db/ValueText.h"
 
 StockPrefetch::StockPrefetch(const TZConnection& connection, TDataSet& stock)
-    : stock_(stock), limitSeconds_(connection.settings().queryTimeout)
+    : stock_(stock), limitSeconds_(connection.settings().queryTimeout),
+      connectLimitSeconds_(connection.settings().connectTimeout > 0 ? connection.settings().connectTimeout
+                                                                     : connection.settings().queryTimeout)
 {
     try {
         if (stock_.BeforeOpen)
@@ -109,12 +111,13 @@ std::optional<PgResult> StockPrefetch::take()
     if (stock_.Params().positionalText() != statement_ || stock_.Params().values() != values_)
         return std::nullopt;
 
-    const QDeadlineTimer deadline = limitSeconds_ > 0 ? QDeadlineTimer(qint64(limitSeconds_) * 1000)
-                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    const auto secondsFromNow = [](int seconds) {
+        return seconds > 0 ? QDeadlineTimer(qint64(seconds) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    };
     notifier_.reset(); // from here on the session is waited for, not watched
     if (state_ == State::Connecting) {
         try {
-            session_->finishConnect(deadline);
+            session_->finishConnect(secondsFromNow(connectLimitSeconds_));
         } catch (const EZSQLException& e) {
             session_.reset();
             state_ = State::Failed;
@@ -128,7 +131,7 @@ std::optional<PgResult> StockPrefetch::take()
         if (state_ == State::Failed)
             return std::nullopt;
     }
-    PqSession::Reply reply = session_->finish(deadline);
+    PqSession::Reply reply = session_->finish(secondsFromNow(limitSeconds_));
     const PqApi& api = session_->api();
     session_.reset();
     state_ = State::Failed; // taken: nothing more to give

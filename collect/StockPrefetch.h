@@ -60,7 +60,8 @@ private:
     TDataSet& stock_;
     QString statement_;
     QList<QVariant> values_;
-    int limitSeconds_;
+    int limitSeconds_;        // a statement's limit
+    int connectLimitSeconds_; // a connect's
     std::unique_ptr<PqSession> session_;
     std::unique_ptr<QSocketNotifier> notifier_;
     State state_ = State::Connecting;

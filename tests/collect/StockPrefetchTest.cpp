@@ -204,16 +204,20 @@ TEST_F(StockPrefetchTest, ASecondSessionThatCannotConnectLeavesTheRunToItsOwn)
     EXPECT_EQ(fingerprint(), reference);
 }
 
-// The stock statement's memory setting holds for the rebuild's transaction
-// alone: the run's session has the server's own values afterwards.
+// The run's statement settings hold for the statements they are for: the
+// stock statement's memory for the rebuild's transaction, the sales
+// statements' JIT setting for those two. Afterwards the run's session has
+// the server's own values.
 TEST_F(StockPrefetchTest, TheStatementSettingsStayInsideTheTransaction)
 {
     TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
     auto fresh = session();
+    const QString jit = fresh->execute(QStringLiteral("SHOW jit")).text(0, 0);
     const QString workMem = fresh->execute(QStringLiteral("SHOW work_mem")).text(0, 0);
     for (const bool prefetch : {false, true}) {
         SCOPED_TRACE(prefetch);
         collect(prefetch);
+        EXPECT_EQ(conn->execute(QStringLiteral("SHOW jit")).text(0, 0), jit);
         EXPECT_EQ(conn->execute(QStringLiteral("SHOW work_mem")).text(0, 0), workMem);
     }
     // and the settings the stock statement runs with, on either session
