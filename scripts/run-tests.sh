@@ -22,7 +22,10 @@ esac
 scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
 if ((sanitize)); then
   build_dir=build-sanitize
+  # -O1 -g1: line numbers in the reports, and a third less build time than
+  # -O2 -g.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DQUELMAR_SANITIZE=ON -DQUELMAR_BUILD_BENCHMARKS=OFF >/dev/null \
     || fail "configuring the sanitizer build failed (cmake -B $build_dir)"
   cmake --build "$build_dir" --parallel "$(nproc)" \
