@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/ServerWait.h"
 #include "db/WaitMonitor.h"
+#include "support/ServerActivity.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -68,15 +69,6 @@ protected:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
-    int refreshesRunningOnServer()
-    {
-        return holder_
-            ->execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
-                                     " AND state = 'active' AND query LIKE '%_quelmar_inventory%'"))
-            .text(0, 0)
-            .toInt();
-    }
-
     std::unique_ptr<TZConnection> holder_;
 };
 
@@ -129,13 +121,8 @@ TEST_F(WindowWaitTest, ACloseRequestDuringALongWaitAsksAndYesCancelsAndCloses)
     EXPECT_FALSE(form->ZQuery4->Active());
     settle();
     EXPECT_FALSE(form->isVisible());
-    int running = 1;
-    for (int i = 0; i < 50 && running > 0; ++i) {
-        running = refreshesRunningOnServer();
-        if (running > 0)
-            ServerWait::pause(100);
-    }
-    EXPECT_EQ(running, 0) << "the refresh was cancelled on the server";
+    EXPECT_EQ(activeStatementsSettled(*holder_, QStringLiteral("_quelmar_inventory")), 0)
+        << "the refresh was cancelled on the server";
 }
 
 // No: the program keeps waiting, and the window stays once the refresh ends.

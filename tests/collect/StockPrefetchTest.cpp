@@ -12,6 +12,7 @@
 #include "db/ZDataset.h"
 #include "platform/RegionalSettings.h"
 #include "review/InventoryStatement.h"
+#include "support/ServerActivity.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -38,24 +39,12 @@ std::unique_ptr<TZConnection> session(const ConnectionSettings& s = TestDatabase
     return c;
 }
 
-int stockStatementsRunning(TZConnection& watcher)
-{
-    return watcher
-        .execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
-                                " AND state = 'active' AND query LIKE '%tetel_raktar%'"))
-        .text(0, 0)
-        .toInt();
-}
+int stockStatementsRunning(TZConnection& watcher) { return activeStatements(watcher, QStringLiteral("tetel_raktar")); }
 
 // The same, once a cancelled statement has had a moment to end.
 int stockStatementsLeft(TZConnection& watcher)
 {
-    int left = stockStatementsRunning(watcher);
-    for (int i = 0; i < 50 && left > 0; ++i) {
-        ServerWait::pause(100);
-        left = stockStatementsRunning(watcher);
-    }
-    return left;
+    return activeStatementsSettled(watcher, QStringLiteral("tetel_raktar"));
 }
 
 class StockPrefetchTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "db/Errors.h"
 #include "db/ServerWait.h"
 #include "db/WaitMonitor.h"
+#include "support/ServerActivity.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -25,17 +26,6 @@ std::unique_ptr<TZConnection> otherSession()
     auto c = TestDatabase::shared().connect();
     c->Connect();
     return c;
-}
-
-// How many statements other than the watcher's own run the text.
-int runningOnServer(TZConnection& watcher, const QString& fragment)
-{
-    return watcher
-        .execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
-                                " AND state = 'active' AND query LIKE '%' || $1 || '%'"),
-                 {fragment})
-        .text(0, 0)
-        .toInt();
 }
 
 // A widget that counts its paints.
@@ -172,13 +162,8 @@ TEST_F(ServerWaitTest, AStatementPastItsLimitIsCancelledOnTheServer)
     EXPECT_TRUE(conn->TransactionLost());
     conn->Rollback();
     // The cancel reaches the server; its process goes with the session.
-    int left = 1;
-    for (int i = 0; i < 50 && left > 0; ++i) {
-        left = runningOnServer(*watcher, QStringLiteral("quelmar_slow_statement"));
-        if (left > 0)
-            ServerWait::pause(100);
-    }
-    EXPECT_EQ(left, 0) << "nothing of the statement runs on the server";
+    EXPECT_EQ(activeStatementsSettled(*watcher, QStringLiteral("quelmar_slow_statement")), 0)
+        << "nothing of the statement runs on the server";
     EXPECT_EQ(watcher->execute(QStringLiteral("SELECT count(*) FROM scratch")).text(0, 0), QStringLiteral("0"));
     EXPECT_EQ(conn->execute(QStringLiteral("SELECT 'again'")).text(0, 0), QStringLiteral("again"));
 }
