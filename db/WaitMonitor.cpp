@@ -116,8 +116,13 @@ bool WaitMonitor::eventFilter(QObject* watched, QEvent* event)
     if (depth_ == 0 || suspended_ > 0 || !event->spontaneous() || !isUserInput(event->type()))
         return false;
     // The event object belongs to its sender; a copy (spontaneous like the
-    // original) is delivered later.
-    held_.push_back(Held{watched, std::unique_ptr<QEvent>(event->clone())});
+    // original) is delivered later. Of moves in a row, the last one is enough.
+    std::unique_ptr<QEvent> copy(event->clone());
+    if (event->type() == QEvent::MouseMove && !held_.empty() && held_.back().receiver == watched
+        && held_.back().event->type() == QEvent::MouseMove)
+        held_.back().event = std::move(copy);
+    else
+        held_.push_back(Held{watched, std::move(copy)});
     if (event->type() == QEvent::Close) {
         event->ignore();
         emit closeRequested();
