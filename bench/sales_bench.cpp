@@ -10,10 +10,11 @@
 // default the month before the current one. Nothing is written.
 //
 // Each round, in turn which side goes first:
-//   program  a new connection (not timed), then the Open of the sell-out list
-//            and of the indirect list as the main window sets them up and binds
-//            them (server check, statement, every row fetched), then both
-//            closed and opened again;
+//   program  a new connection and the collection run's setting for these two
+//            statements (not timed), then the Open of the sell-out list and of
+//            the indirect list as the main window sets them up and binds them
+//            (server check, statement, every row fetched), then both closed
+//            and opened again;
 //   psql     one process running the same four statements with their values
 //            as literals, each timed by psql's \timing (every row fetched).
 // Printed: the median (min-max) of each statement and of the pair, on the fresh
@@ -22,6 +23,7 @@
 
 #include "bench/BenchApp.h"
 #include "bench/BenchDatabase.h"
+#include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -67,6 +69,8 @@ public:
     {
         conn_.Disconnect(); // a new session for every round
         conn_.Connect();
+        // As the collection run sends them (not timed).
+        conn_.execute(QString::fromLatin1(collection::kSalesSessionSetting));
         SideResult r;
         r.ms[SellOutFresh] = timedOpen(sellOut_);
         r.ms[IndirectFresh] = timedOpen(indirect_);
