@@ -59,15 +59,14 @@ QString notRegularFile(const EReportTargetError& e)
 QString unwritableCharacter(const EReportTextError& e)
 {
     const char32_t c = e.character();
-    const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     if (c == U'\r' || c == U'\n')
-        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, U+%5) áll, amely a fájl "
+        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
                               "sorát kettétörné")
             .arg(e.fileName(), QString::number(e.row()), e.column(),
-                 c == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), code);
-    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (U+%5) "
+                 c == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), e.codePoint());
+    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (%5) "
                           "nem írható a Windows-1250 kódlappal")
-        .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), code);
+        .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), e.codePoint());
 }
 
 // What the clerk can do about a row kept in edit, for the list it is in: the
@@ -95,21 +94,19 @@ QString noAnswerWithin(int seconds)
 // The rebuild rolled back: the table is as it was; why, in the clerk's words.
 QString rebuildFailed(const ERebuildFailed& e)
 {
-    const QString unchanged = QStringLiteral("a készlet tábla változatlan maradt.");
     if (e.workingTableLocked())
         return QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program írja; a tábla változatlan "
                               "maradt. Próbálja újra később.");
     if (e.timedOut() && e.timeoutSeconds() > 0)
-        return noAnswerWithin(e.timeoutSeconds()) + QLatin1Char(' ') + unchanged.at(0).toUpper()
-            + unchanged.mid(1);
+        return noAnswerWithin(e.timeoutSeconds()) + QStringLiteral(" A készlet tábla változatlan maradt.");
     if (e.sessionLost())
         return QStringLiteral("Megszakadt az adatbázis-kapcsolat a készlet tábla feltöltése közben; a tábla "
                               "változatlan maradt.");
     if (e.sqlState() == QLatin1String("55P03"))
         return QStringLiteral("Egy tábla, amelyet a készlet lekérdezése olvas, most zárolva van (egy másik program "
-                              "írja); ")
-            + unchanged + QStringLiteral(" Próbálja újra később.\n") + e.message();
-    return e.message() + QLatin1Char('\n') + unchanged.at(0).toUpper() + unchanged.mid(1);
+                              "írja); a készlet tábla változatlan maradt. Próbálja újra később.\n")
+            + e.message();
+    return e.message() + QStringLiteral("\nA készlet tábla változatlan maradt.");
 }
 
 } // namespace

@@ -365,7 +365,7 @@ bool TForm1::ReadIniFile()
 
 void TForm1::SpeedButton1Click()
 {
-    if (run_)
+    if (collecting())
         return; // a click delivered while a run pumps messages
     if (!postPendingInventory())
         return;

@@ -5,7 +5,6 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "db/ZDataset.h"
-#include "export/ReportFiles.h"
 #include "platform/Exception.h"
 #include "platform/SpecialFolders.h"
 
@@ -68,15 +67,8 @@ void UnattendedRun::exportFiles(const Period& month, const QString& exportDir)
 
     ExportJob job = lists_.exportJob(programDir_, month);
     job.exportDir = exportDir;
-    exportReports(job);
-
-    // Named as the export names them: the inventory file after its rows' month.
-    const std::pair<const ReportFileLayout*, const TDataSet*> written[] = {
-        {&sellOutReport(), job.sellOut}, {&indirectReport(), job.indirect}, {&inventoryReport(), job.inventory}};
-    for (const auto& [file, ds] : written) {
-        const Period named = file == &inventoryReport() ? inventoryPeriod(*ds).value_or(job.period) : job.period;
-        writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor").arg(reportFileName(*file, named)).arg(ds->RecordCount()));
-    }
+    for (const ExportedReport& file : exportReports(job))
+        writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor").arg(file.fileName).arg(file.rows));
 }
 
 QString errorLine(const QString& errorClass, const QString& message)

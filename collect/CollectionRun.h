@@ -76,7 +76,6 @@ inline constexpr const char* kStockWorkMem = "64MB";
 // 8M movement lines the sell-out statement took 0.38 s instead of 0.66 s
 // with numeric quantities and 0.44 s instead of 0.50 s with double precision.
 inline constexpr const char* kSalesSessionSetting = "SET jit = off";
-inline constexpr const char* kStockSessionOptions = "-c work_mem=64MB";
 } // namespace collection
 
 // The port to connect to: the text as a decimal integer, whatever its value

@@ -9,8 +9,7 @@
 
 StockPrefetch::StockPrefetch(const TZConnection& connection, TDataSet& stock)
     : stock_(stock), limitSeconds_(connection.settings().queryTimeout),
-      connectLimitSeconds_(connection.settings().connectTimeout > 0 ? connection.settings().connectTimeout
-                                                                     : connection.settings().queryTimeout)
+      connectLimitSeconds_(connection.settings().connectLimitSeconds())
 {
     try {
         if (stock_.BeforeOpen)
@@ -22,7 +21,7 @@ StockPrefetch::StockPrefetch(const TZConnection& connection, TDataSet& stock)
             throw EZSQLException(QStringLiteral("Requested database driver was not found"));
         session_ = std::make_unique<PqSession>(
             loadPqLibrary(s.libraryLocation),
-            connectKeywords(s, QString::fromLatin1(collection::kStockSessionOptions)));
+            connectKeywords(s, QStringLiteral("-c work_mem=%1").arg(QLatin1String(collection::kStockWorkMem))));
     } catch (const Exception&) {
         fail();
         return;
@@ -111,9 +110,6 @@ std::optional<PgResult> StockPrefetch::take()
     if (stock_.Params().positionalText() != statement_ || stock_.Params().values() != values_)
         return std::nullopt;
 
-    const auto secondsFromNow = [](int seconds) {
-        return seconds > 0 ? QDeadlineTimer(qint64(seconds) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
-    };
     notifier_.reset(); // from here on the session is waited for, not watched
     if (state_ == State::Connecting) {
         try {
@@ -125,7 +121,6 @@ std::optional<PgResult> StockPrefetch::take()
                 throw;
             return std::nullopt;
         }
-        state_ = State::Connecting;
         advance(); // sends the statement
         notifier_.reset();
         if (state_ == State::Failed)

@@ -12,7 +12,7 @@
 //
 // The rows show the ERP as it was when the statement started (when the
 // question appeared), not as of the answer. The session runs with the
-// settings a reporting statement wants (collection::kStockSessionOptions).
+// settings a reporting statement wants (collection::kStockWorkMem).
 
 #include "db/PgResult.h"
 #include "db/ServerWait.h"

@@ -14,12 +14,12 @@ QString trimmedMessage(const char* raw)
     return QString::fromUtf8(raw).trimmed();
 }
 
+} // namespace
+
 QDeadlineTimer secondsFromNow(int seconds)
 {
     return seconds > 0 ? QDeadlineTimer(qint64(seconds) * 1000, Qt::PreciseTimer) : QDeadlineTimer::Forever;
 }
-
-} // namespace
 
 ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions)
 {
@@ -70,10 +70,7 @@ bool TZConnection::isServedProtocol(const QString& protocol)
 
 QDeadlineTimer TZConnection::statementDeadline() const { return secondsFromNow(settings_.queryTimeout); }
 
-QDeadlineTimer TZConnection::connectDeadline() const
-{
-    return secondsFromNow(settings_.connectTimeout > 0 ? settings_.connectTimeout : settings_.queryTimeout);
-}
+QDeadlineTimer TZConnection::connectDeadline() const { return secondsFromNow(settings_.connectLimitSeconds()); }
 
 void TZConnection::refuseWhileBusy() const
 {
@@ -104,8 +101,7 @@ void TZConnection::Disconnect()
     refuseWhileBusy();
     emit BeforeDisconnect();
     emit closingDataSets();
-    session_.reset();
-    sessionGone();
+    dropSession();
     emit AfterDisconnect();
 }
 

@@ -45,7 +45,13 @@ struct ConnectionSettings {
     QString libraryLocation; // empty: the platform's default client library
     int connectTimeout = 10; // seconds a connect may wait for the server; 0: queryTimeout's limit
     int queryTimeout = 600;  // seconds a statement may wait for the server; 0: no limit
+
+    // The limit of a connect, in seconds (0: none).
+    int connectLimitSeconds() const { return connectTimeout > 0 ? connectTimeout : queryTimeout; }
 };
+
+// The deadline of a wait limited to that many seconds from now (0: none).
+QDeadlineTimer secondsFromNow(int seconds);
 
 // libpq's connection parameters for these settings; serverOptions (for
 // example "-c jit=off") are settings of the server session.

@@ -157,14 +157,9 @@ bool PqSession::start(const QByteArray& sql, const EncodedParams* params)
 
 PqSession::Reply PqSession::exec(const QByteArray& sql, const EncodedParams* params, const QDeadlineTimer& deadline)
 {
-    Reply reply;
     if (!start(sql, params))
-        return reply; // no result: the caller reports the session's error
-    ServerWait wait(deadline);
-    Outcome outcome = flushOutput(wait);
-    if (outcome == Outcome::Ready)
-        outcome = collect(wait, reply);
-    return outcome == Outcome::Ready ? std::move(reply) : abandonWith(outcome);
+        return {}; // no result: the caller reports the session's error
+    return finish(deadline);
 }
 
 PqSession::Reply PqSession::copyIn(const QByteArray& copyStatement, const QByteArray& data,
@@ -174,17 +169,15 @@ PqSession::Reply PqSession::copyIn(const QByteArray& copyStatement, const QByteA
     if (!start(copyStatement, nullptr))
         return reply;
     ServerWait wait(deadline);
-    Outcome outcome = flushOutput(wait);
-    if (outcome == Outcome::Ready)
-        outcome = collect(wait, reply); // stops at the COPY IN answer
-    if (outcome != Outcome::Ready)
-        return abandonWith(outcome);
-    if (!reply.result || api_.resultStatus(reply.result.get()) != PGRES_COPY_IN)
-        return reply; // refused: the result says why
-    reply = Reply{};
-    outcome = putCopy(wait, data);
-    if (outcome == Outcome::Ready)
-        outcome = collect(wait, reply);
+    // Reading stops at the COPY IN answer, which takes the data; any other
+    // answer is a refusal, and its result says why.
+    Outcome outcome = sendAndCollect(wait, reply);
+    if (outcome == Outcome::Ready && reply.result && api_.resultStatus(reply.result.get()) == PGRES_COPY_IN) {
+        reply = Reply{};
+        outcome = putCopy(wait, data);
+        if (outcome == Outcome::Ready)
+            outcome = collect(wait, reply);
+    }
     return outcome == Outcome::Ready ? std::move(reply) : abandonWith(outcome);
 }
 
@@ -274,10 +267,14 @@ PqSession::Reply PqSession::finish(const QDeadlineTimer& deadline)
     if (!conn_)
         return reply;
     ServerWait wait(deadline);
-    Outcome outcome = flushOutput(wait);
-    if (outcome == Outcome::Ready)
-        outcome = collect(wait, reply);
+    const Outcome outcome = sendAndCollect(wait, reply);
     return outcome == Outcome::Ready ? std::move(reply) : abandonWith(outcome);
+}
+
+PqSession::Outcome PqSession::sendAndCollect(ServerWait& wait, Reply& reply)
+{
+    const Outcome outcome = flushOutput(wait);
+    return outcome == Outcome::Ready ? collect(wait, reply) : outcome;
 }
 
 PqSession::Outcome PqSession::collect(ServerWait& wait, Reply& reply)

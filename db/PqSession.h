@@ -107,6 +107,8 @@ private:
     void becameReady();
     bool start(const QByteArray& sql, const EncodedParams* params);
     Outcome flushOutput(ServerWait& wait);
+    // What is left of the statement sent, then its results.
+    Outcome sendAndCollect(ServerWait& wait, Reply& reply);
     Outcome collect(ServerWait& wait, Reply& reply);
     Outcome putCopy(ServerWait& wait, const QByteArray& data);
     Outcome pollUntilDone(ServerWait& wait, PostgresPollingStatusType (*poll)(PGconn*), PostgresPollingStatusType status);

@@ -67,14 +67,19 @@ void WaitMonitor::leave()
 {
     if (--depth_ == 0) {
         abandoning_ = false;
-        if (!held_.empty() && !deliveryQueued_) {
-            // Delivered at the next pass of an event loop that is not a
-            // wait, not inside whatever is still running now.
-            deliveryQueued_ = true;
-            QMetaObject::invokeMethod(this, &WaitMonitor::deliverHeldInput, Qt::QueuedConnection);
-        }
+        queueDelivery();
     }
     emit waitFinished();
+}
+
+void WaitMonitor::queueDelivery()
+{
+    if (depth_ > 0 || suspended_ > 0 || held_.empty() || deliveryQueued_)
+        return;
+    // Delivered at the next pass of an event loop that is not a wait, not
+    // inside whatever is still running now.
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &WaitMonitor::deliverHeldInput, Qt::QueuedConnection);
 }
 
 void WaitMonitor::abandonWaits()
@@ -105,10 +110,8 @@ WaitMonitor::Suspend::Suspend() { ++instance().suspended_; }
 WaitMonitor::Suspend::~Suspend()
 {
     WaitMonitor& m = instance();
-    if (--m.suspended_ == 0 && m.depth_ == 0 && !m.held_.empty() && !m.deliveryQueued_) {
-        m.deliveryQueued_ = true;
-        QMetaObject::invokeMethod(&m, &WaitMonitor::deliverHeldInput, Qt::QueuedConnection);
-    }
+    --m.suspended_;
+    m.queueDelivery();
 }
 
 bool WaitMonitor::eventFilter(QObject* watched, QEvent* event)

@@ -72,6 +72,8 @@ private:
     explicit WaitMonitor(QObject* parent);
     void enter();
     void leave();
+    // Held input goes out once no wait runs and no question is asked.
+    void queueDelivery();
     void deliverHeldInput();
 
     struct Held {

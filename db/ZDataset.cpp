@@ -8,12 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr qint64 kPingLimitMs = 20000;
-
-} // namespace
-
 void TZQuery::pauseKeepingTheWindowAlive(qint64 ms)
 {
     if (ServerWait::pause(int(ms)) == ServerWait::Outcome::Abandoned)
@@ -48,7 +42,7 @@ void TZQuery::PingServerAndReconnect()
         const TZConnection::PingResult ping = c->Ping(QDeadlineTimer(qint64(PingLimitMs) + 1, Qt::PreciseTimer));
         const QDateTime end = Now();
         bool answered = ping == TZConnection::PingResult::Answered;
-        if (ping == TZConnection::PingResult::TimedOut || elapsedMs(start, end) > kPingLimitMs) {
+        if (ping == TZConnection::PingResult::TimedOut || elapsedMs(start, end) > TZConnection::kPingLimitMs) {
             WriteDebugLine(QStringLiteral("Ping timeout (>20sec)"));
             answered = false;
         }

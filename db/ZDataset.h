@@ -44,7 +44,7 @@ public:
     // The local clock the check measures with; tests replace it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     // How long the ping may take (tests shorten it; the rule is 20000 ms).
-    int PingLimitMs = 20000;
+    int PingLimitMs = TZConnection::kPingLimitMs;
     // The pause between two failed attempts of the reconnect cycle (never
     // longer than what is left of the budget); tests replace the wait. The
     // default keeps the window alive and raises when the clerk stops the wait.

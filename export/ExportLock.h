@@ -7,7 +7,7 @@
 // dies, so a killed export never blocks the next one. The file goes away with
 // the lock.
 
-#include "db/Errors.h"
+#include "platform/Exception.h"
 
 #include <QString>
 

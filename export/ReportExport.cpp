@@ -18,7 +18,7 @@ std::optional<Period> inventoryPeriod(const TDataSet& inventory)
     return Period{d.year(), d.month()};
 }
 
-void exportReports(const ExportJob& job)
+std::vector<ExportedReport> exportReports(const ExportJob& job)
 {
     // Each file with its list, and the month its name carries.
     struct Pairing {
@@ -35,6 +35,7 @@ void exportReports(const ExportJob& job)
     const QString folder =
         job.exportDir.isEmpty() ? reportFolder(job.programDir) : QDir::toNativeSeparators(job.exportDir);
     ReportSet set(folder, job.placement);
+    std::vector<ExportedReport> written;
     int index = 0;
     for (const Pairing& p : pairings) {
         if (job.activateTab)
@@ -44,7 +45,10 @@ void exportReports(const ExportJob& job)
         // before its month is read.
         ds.First();
         const Period period = p.namedAfterItsRows ? inventoryPeriod(ds).value_or(job.period) : job.period;
-        writeReport(set, reportFileName(p.file, period), p.file, ds);
+        const QString fileName = reportFileName(p.file, period);
+        writeReport(set, fileName, p.file, ds);
+        written.push_back({fileName, ds.RecordCount()});
     }
     set.commit();
+    return written;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ReportPlacement;
 class TDataSet;
@@ -35,7 +36,13 @@ struct ExportJob {
     QString exportDir = {};
 };
 
-void exportReports(const ExportJob& job);
+// What the export put in place: each file's name and its data rows.
+struct ExportedReport {
+    QString fileName;
+    int rows = 0;
+};
+
+std::vector<ExportedReport> exportReports(const ExportJob& job);
 
 // The month an inventory list's rows were collected for: the report date
 // (DD/MM/YYYY) of its first row; nullopt when it has no rows or the date is

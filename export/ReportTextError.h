@@ -18,6 +18,9 @@ public:
     const QString& column() const { return column_; }
     char32_t character() const { return character_; }
 
+    // The character's code point as Unicode writes it, e.g. "U+000D".
+    QString codePoint() const;
+
 private:
     QString fileName_;
     int row_;

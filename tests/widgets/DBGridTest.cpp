@@ -58,6 +58,18 @@ protected:
         return image.pixelColor(p);
     }
 
+    // Each case of a table starts here: the table as seeded, the list opened
+    // anew, the grid focused on qty of the first row.
+    void startOnFirstQty()
+    {
+        ds->Close();
+        resetTable();
+        errors.clear();
+        ds->Open();
+        showAndFocus(grid);
+        grid->setCurrentIndex(cell(0, "qty"));
+    }
+
     TDBGrid* grid = nullptr;
 };
 
@@ -192,12 +204,7 @@ TEST_F(GridTest, EditCycle)
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ds->Close();
-        resetTable();
-        errors.clear();
-        ds->Open();
-        showAndFocus(grid);
-        grid->setCurrentIndex(cell(0, "qty"));
+        startOnFirstQty();
         for (const Step& s : c.steps) {
             if (auto* text = std::get_if<QString>(&s))
                 type(*text);
@@ -237,12 +244,7 @@ TEST_F(GridTest, OneEscDropsAPendingValueWhereverTheGridsFocusIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ds->Close();
-        resetTable();
-        errors.clear();
-        ds->Open();
-        showAndFocus(grid);
-        grid->setCurrentIndex(cell(0, "qty"));
+        startOnFirstQty();
         type(c.typed);
         c.arrange();
         ASSERT_EQ(ds->State(), dsEdit);
