@@ -155,8 +155,9 @@ TZConnection::PingResult TZConnection::Ping(const QDeadlineTimer& limit)
         answer = resetSession(limit);
     if (answer == Answer::Yes)
         return PingResult::Answered;
-    if (answer == Answer::TimedOut)
-        dropSession(); // cancelled and closed already; Disconnect still closes the lists
+    // A ping cut short has cancelled and closed its session already; the
+    // session object stays until here, so that this disconnect, like any
+    // failed ping's, closes the lists.
     Disconnect();
     return answer == Answer::TimedOut ? PingResult::TimedOut : PingResult::Failed;
 }

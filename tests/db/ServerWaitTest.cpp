@@ -170,17 +170,20 @@ TEST_F(ServerWaitTest, AStatementPastItsLimitIsCancelledOnTheServer)
 
 // The server process of the session is stopped (SIGSTOP): the empty
 // statement of the ping gets no answer. The ping is cut short at its limit
-// (here shortened), counts as too slow, and the reconnect cycle opens a new
-// session on which the list opens. The stopped process is resumed at the end.
+// (here shortened), counts as too slow, and the reconnect cycle follows as
+// for a ping that answered too late: its disconnect closes the other lists,
+// and a new session opens the list. The stopped process is resumed at the end.
 TEST_F(ServerWaitTest, APingToAStoppedServerProcessIsCutShortAndTheCycleFollows)
 {
     DebugLogFolder log;
     auto watcher = otherSession();
+    auto other = query(QStringLiteral("SELECT 1 AS x"), QStringLiteral("ZQuery5"));
     auto q = query(QStringLiteral("SELECT pg_backend_pid() AS pid"), QStringLiteral("ZQuery3"));
     q->PingLimitMs = 1500;
     q->Open();
     const int oldPid = q->FieldByName(QStringLiteral("pid")).AsInteger();
     q->Close();
+    other->Open();
     StoppedProcess stopped(oldPid);
     ASSERT_TRUE(stopped.stopped()) << "the test runs where it may signal the server's processes";
 
@@ -189,6 +192,7 @@ TEST_F(ServerWaitTest, APingToAStoppedServerProcessIsCutShortAndTheCycleFollows)
                                            QStringLiteral("Reconnect cycle starting now."),
                                            QStringLiteral("The reconnection process was successful.")}));
     EXPECT_TRUE(q->Active());
+    EXPECT_FALSE(other->Active()) << "the cycle's disconnect closes the other lists";
     EXPECT_NE(q->FieldByName(QStringLiteral("pid")).AsInteger(), oldPid) << "a new server process";
     stopped.resume();
     // Once it runs again, the old process sees the cancel and its closed
