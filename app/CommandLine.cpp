@@ -2,6 +2,7 @@
 
 #include "app/MonthRange.h"
 #include "app/UnattendedRun.h"
+#include "platform/ConsoleText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,12 +25,10 @@ QString monthRangeText()
     return QStringLiteral("%1-01 és %2-12").arg(monthRange::kFirstYear).arg(monthRange::kLastYear);
 }
 
-// Lines of the program's own: UTF-8 outside Windows, the ANSI code page there
-// (what a log file the task writes is read with).
 void writeTo(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    platform::writeConsoleText(stream == stdout ? platform::ConsoleStream::Output : platform::ConsoleStream::Error,
+                               text);
 }
 
 } // namespace

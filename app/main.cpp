@@ -7,7 +7,6 @@
 #include "app/Translations.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
@@ -18,8 +17,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     installQtTranslations(app);
-    // The application's title is the executable's name.
-    QApplication::setApplicationDisplayName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 
     const std::unique_ptr<TForm1> form = createMainWindow(DeploymentSettings::filePath());
     if (!form)

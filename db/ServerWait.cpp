@@ -11,7 +11,9 @@
 #include <optional>
 #include <thread>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <poll.h>
 #endif
 
@@ -22,6 +24,27 @@ bool onUserInterfaceThread()
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
+
+#ifdef Q_OS_WIN
+// Whether the socket is ready for the direction within ms milliseconds (-1:
+// no limit). A failed connect shows among the exceptions, which is ready too:
+// libpq reads the error.
+bool socketReadyWithin(int socket, ServerWait::Direction direction, int ms)
+{
+    fd_set reads, writes, errors;
+    FD_ZERO(&reads);
+    FD_ZERO(&writes);
+    FD_ZERO(&errors);
+    const SOCKET s = SOCKET(socket);
+    if (direction != ServerWait::Direction::Write)
+        FD_SET(s, &reads);
+    if (direction != ServerWait::Direction::Read)
+        FD_SET(s, &writes);
+    FD_SET(s, &errors);
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    return ::select(0, &reads, &writes, &errors, ms < 0 ? nullptr : &limit) > 0;
+}
+#endif
 
 // A QTimer takes an int of milliseconds; a deadline may lie further away.
 int timerMs(const QDeadlineTimer& deadline)
@@ -56,7 +79,8 @@ ServerWait::Outcome ServerWait::forSocket(int socket, Direction direction)
         const int ms = deadline_.isForever() ? -1 : timerMs(deadline_);
         return ::poll(&p, 1, ms) > 0 ? Outcome::Ready : Outcome::TimedOut;
 #else
-        return Outcome::Ready;
+        const int ms = deadline_.isForever() ? -1 : timerMs(deadline_);
+        return socketReadyWithin(socket, direction, ms) ? Outcome::Ready : Outcome::TimedOut;
 #endif
     }
     QEventLoop loop;
@@ -78,6 +102,14 @@ ServerWait::Outcome ServerWait::forSocket(int socket, Direction direction)
         watch(reading, QSocketNotifier::Read);
     if (direction != Direction::Read)
         watch(writing, QSocketNotifier::Write);
+#ifdef Q_OS_WIN
+    // Windows reports a socket's readiness as a change of state; one reached
+    // before the notifier was registered (a connect refused at once) may never
+    // be reported (under Wine it is not), and the wait would last to its
+    // deadline. So the state is looked at once the notifier is in place.
+    if (socketReadyWithin(socket, direction, 0))
+        ready = true;
+#endif
     return run(loop, [&] { return ready; });
 }
 

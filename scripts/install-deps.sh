@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running the program need on Debian 12.
-# Safe to run again: packages already present are not fetched anew.
+# Installs what building, testing and running the program need on Debian 12,
+# and the packages named as arguments. Safe to run again: packages already
+# present are not fetched anew.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libpq-dev libpq5 postgresql postgresql-contrib
   libgtest-dev googletest
   fonts-dejavu-core xvfb xauth
+  "$@"
 )
 
 fail() { printf 'install-deps: error: %s\n' "$*" >&2; exit 1; }

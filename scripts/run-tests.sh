@@ -7,20 +7,37 @@
 #                                     AddressSanitizer and UndefinedBehavior-
 #                                     Sanitizer in build-sanitize/ (no
 #                                     benchmarks); any finding fails its test
+#   scripts/run-tests.sh --windows    the Windows build's tests (platform, db,
+#                                     export), cross-built into build-windows/
+#                                     by scripts/build-windows.sh --tests and
+#                                     run under Wine against the same kind of
+#                                     server
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { printf 'run-tests: error: %s\n' "$*" >&2; exit 1; }
 
 sanitize=0
+windows=0
 case "${1:-}" in
   "") ;;
   --sanitize) sanitize=1 ;;
-  *) echo "usage: scripts/run-tests.sh [--sanitize]" >&2; exit 2 ;;
+  --windows) windows=1 ;;
+  *) echo "usage: scripts/run-tests.sh [--sanitize | --windows]" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
-if ((sanitize)); then
+if ((windows)); then
+  build_dir=build-windows
+  scripts/build-windows.sh --tests || fail "the Windows build failed (scripts/build-windows.sh --tests)"
+  scripts/install-deps.sh wine wine64 || fail "installing Wine failed (scripts/install-deps.sh wine wine64)"
+  # A Wine prefix of this run's own; ctest runs each test through wine (the
+  # build's cross-compiling emulator).
+  export WINEPREFIX
+  WINEPREFIX="$(mktemp -d /tmp/quelmar-test-wine.XXXXXX)" || fail "making a Wine prefix folder failed (mktemp)"
+  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i >/dev/null 2>&1 || fail "preparing the Wine prefix failed (wineboot -i)"
+elif ((sanitize)); then
   build_dir=build-sanitize
   # -O1 -g1: line numbers in the reports, and a third less build time than
   # -O2 -g.
@@ -42,7 +59,13 @@ fi
 
 port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
 dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)" || fail "making a folder for the test server failed (mktemp)"
-cleanup() { scripts/test-db.sh stop "$dir" >/dev/null 2>&1 || true; }
+cleanup() {
+  scripts/test-db.sh stop "$dir" >/dev/null 2>&1 || true
+  if ((windows)); then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+}
 trap cleanup EXIT
 # Taken whole first: a failed start must stop the run, not leave the tests
 # without a server.
