@@ -103,3 +103,49 @@ TEST_P(Cp1250UnmappableTest, ThrowsWithCharacterAndIndex)
 INSTANTIATE_TEST_SUITE_P(Characters, Cp1250UnmappableTest, ::testing::ValuesIn(kUnmappable));
 
 } // namespace
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace {
+
+// Every byte as Windows' own conversion of code page 1250 reads it, and back.
+TEST(Cp1250, AgreesWithWindowsConversion)
+{
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        wchar_t wide[2] = {};
+        const int n = MultiByteToWideChar(1250, 0, &byte, 1, wide, 2);
+        ASSERT_EQ(n, 1) << "byte " << b;
+        const QString windows = QString::fromWCharArray(wide, n);
+        EXPECT_EQ(fromCp1250(QByteArray(1, byte)), windows) << "byte " << b;
+
+        char back[4] = {};
+        BOOL defaulted = FALSE;
+        const int m = WideCharToMultiByte(1250, WC_NO_BEST_FIT_CHARS, wide, 1, back, sizeof back, nullptr, &defaulted);
+        ASSERT_EQ(m, 1) << "byte " << b;
+        EXPECT_FALSE(defaulted) << "byte " << b;
+        EXPECT_EQ(toCp1250(windows), QByteArray(back, m)) << "byte " << b;
+    }
+}
+
+// A character Windows cannot write in code page 1250 is one toCp1250 refuses.
+TEST(Cp1250, RefusesWhatWindowsCannotWrite)
+{
+    for (const char16_t c : {u'ñ', u'ø', u'Ω', u'€', u'ő', u'ŵ', u'あ'}) {
+        const wchar_t wide = wchar_t(c);
+        char out[4] = {};
+        BOOL defaulted = FALSE;
+        WideCharToMultiByte(1250, WC_NO_BEST_FIT_CHARS, &wide, 1, out, sizeof out, nullptr, &defaulted);
+        bool refused = false;
+        try {
+            toCp1250(QString(QChar(c)));
+        } catch (const Cp1250Error&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, bool(defaulted)) << "U+" << std::hex << unsigned(c);
+    }
+}
+
+} // namespace
+#endif

@@ -1,10 +1,17 @@
 #include "platform/ProfileReader.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using platform::ProfileFile;
 using platform::ProfileReadError;
@@ -92,6 +99,35 @@ TEST_P(ProfileLookupTest, FindsTheValueAsWindowsWould)
     const QString got = readProfileString(path, utf8(l.section), utf8(l.key), utf8(l.defaultValue));
     EXPECT_EQ(got.toStdString(), l.expected.toStdString());
 }
+
+#ifdef Q_OS_WIN
+// The same files through Windows' own reader, whose rules ours follows.
+TEST_P(ProfileLookupTest, WindowsOwnReaderAgrees)
+{
+    const Lookup& l = GetParam();
+    const bool eightBit = !l.file.startsWith("\xEF\xBB\xBF")
+        && std::any_of(l.file.begin(), l.file.end(), [](char c) { return uchar(c) >= 0x80; });
+    // Windows decodes a file without a byte-order mark with the system's ANSI
+    // code page; the ERP's files are Windows-1250, as on a Hungarian system.
+    if (eightBit && GetACP() != 1250)
+        GTEST_SKIP() << "the system's ANSI code page is " << GetACP() << ", not 1250";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Tavolix.ini")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(l.file), l.file.size());
+    file.close();
+
+    const auto wide = [](const QString& s) { return reinterpret_cast<LPCWSTR>(s.utf16()); };
+    const QString section = QString::fromUtf8(l.section), key = QString::fromUtf8(l.key),
+                  defaultValue = QString::fromUtf8(l.defaultValue);
+    std::vector<wchar_t> buffer(2048);
+    const DWORD length = GetPrivateProfileStringW(wide(section), wide(key), wide(defaultValue), buffer.data(),
+                                                  DWORD(buffer.size()), wide(path));
+    EXPECT_EQ(QString::fromWCharArray(buffer.data(), int(length)).toStdString(), l.expected.toStdString());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileLookupTest, ::testing::ValuesIn(kLookups),
                          [](const ::testing::TestParamInfo<Lookup>& param) { return std::string(param.param.name); });

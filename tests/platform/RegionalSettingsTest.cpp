@@ -68,3 +68,28 @@ TEST(RegionalSettings, ScopedOverridesNestAndRestore)
 }
 
 } // namespace
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace {
+
+QString userLocaleInfo(LCTYPE what)
+{
+    wchar_t buffer[16] = {};
+    const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, what, buffer, 16);
+    return n > 1 ? QString::fromWCharArray(buffer, n - 1) : QString();
+}
+
+// The separators the program writes with are the ones of the user's regional
+// settings, as Windows reports them.
+TEST(RegionalSettings, AgreesWithTheUsersRegionalSettings)
+{
+    regional::reload();
+    EXPECT_EQ(QString(regional::decimalSeparator()).toStdString(), userLocaleInfo(LOCALE_SDECIMAL).toStdString());
+    const QString time = userLocaleInfo(LOCALE_STIME);
+    EXPECT_EQ(QString(regional::timeSeparator()).toStdString(), (time.isEmpty() ? QStringLiteral(":") : time.left(1)).toStdString());
+}
+
+} // namespace
+#endif

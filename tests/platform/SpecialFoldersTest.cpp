@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 using platform::folderNameFromProgramDir;
 using platform::localAppDataFolder;
 
@@ -79,6 +84,19 @@ TEST(SpecialFolders, LocalAppDataFolderIsCreatedAndHasNoTrailingSeparator)
         qputenv("XDG_DATA_HOME", saved);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+#endif
+
+#ifdef Q_OS_WIN
+// The folder the program looks in is the one the shell names for the user's
+// local application data.
+TEST(SpecialFolders, LocalAppDataFolderIsTheShells)
+{
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    const std::optional<QString> folder = localAppDataFolder();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->toStdString(), QString::fromWCharArray(path).toStdString());
 }
 #endif
 
