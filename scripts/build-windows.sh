@@ -132,26 +132,34 @@ build_qt() {
   if [ -f "$qt_prefix/.quelmar-built" ] && [ "$(cat "$qt_prefix/.quelmar-built")" = "$qt_version" ]; then
     step "Qt for Windows $qt_version: reusing the one built earlier in $qt_prefix"
   else
-    step "Qt for Windows $qt_version: fetching Debian's qt6-base source"
-    rm -rf "$cache/src/qt6-base-"*
-    qt_src="$(fetch_source qt6-base "$qt_version")"
-    step "Qt for Windows $qt_version: configuring (log: $cache/logs/qt-configure.log)"
-    rm -rf "$cache/build/qt" "$qt_prefix"
-    # Core, Gui, Widgets, Test and the windows platform plugin; no OpenGL, SQL,
-    # network or D-Bus. The third-party libraries Qt bundles (zlib, PCRE2,
-    # HarfBuzz, libpng, libjpeg: the banner is a JPEG) are built in, so the
-    # package needs no other DLL. Debian's source drops the Wintab headers,
-    # hence no tablet events. Direct2D stays on: Qt 6.4's windows plugin does
-    # not link without it.
-    run_logged qt-configure cmake -S "$qt_src" -B "$cache/build/qt" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
-      -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-      -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF \
-      -DFEATURE_printsupport=OFF -DFEATURE_tabletevent=OFF \
-      -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-      -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF
+    # An earlier build that was stopped midway (a session's end, a reboot)
+    # goes on where it stopped: configured for the same version, ninja
+    # builds only what is missing.
+    if [ -f "$cache/build/qt/.quelmar-configured" ] && [ "$(cat "$cache/build/qt/.quelmar-configured")" = "$qt_version" ]; then
+      step "Qt for Windows $qt_version: going on with the build stopped earlier in $cache/build/qt"
+    else
+      step "Qt for Windows $qt_version: fetching Debian's qt6-base source"
+      rm -rf "$cache/src/qt6-base-"*
+      qt_src="$(fetch_source qt6-base "$qt_version")"
+      step "Qt for Windows $qt_version: configuring (log: $cache/logs/qt-configure.log)"
+      rm -rf "$cache/build/qt" "$qt_prefix"
+      # Core, Gui, Widgets, Test and the windows platform plugin; no OpenGL, SQL,
+      # network or D-Bus. The third-party libraries Qt bundles (zlib, PCRE2,
+      # HarfBuzz, libpng, libjpeg: the banner is a JPEG) are built in, so the
+      # package needs no other DLL. Debian's source drops the Wintab headers,
+      # hence no tablet events. Direct2D stays on: Qt 6.4's windows plugin does
+      # not link without it.
+      run_logged qt-configure cmake -S "$qt_src" -B "$cache/build/qt" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF \
+        -DFEATURE_printsupport=OFF -DFEATURE_tabletevent=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF
+      printf '%s\n' "$qt_version" >"$cache/build/qt/.quelmar-configured"
+    fi
     step "Qt for Windows $qt_version: building (about an hour on two cores; log: $cache/logs/qt-build.log)"
     run_logged qt-build nice -n 10 cmake --build "$cache/build/qt" --parallel "$jobs"
     step "Qt for Windows $qt_version: installing into $qt_prefix"
