@@ -49,7 +49,7 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
         const QString text = value(key).trimmed();
         static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,9}$"));
         if (!wholeNumber.match(text).hasMatch())
-            throw EDeploymentError(QStringLiteral("A(z) %1 fájl [%2] szakaszában a(z) %3 kulcs értéke („%4”) nem "
+            throw EDeploymentError(QStringLiteral("A(z) %1 fájl [%2] szakaszában a %3 kulcs értéke („%4”) nem "
                                                   "nemnegatív egész szám (másodperc; 0: nincs korlát)")
                                        .arg(QDir::toNativeSeparators(path), section, QLatin1String(key), value(key)));
         return text.toInt();

@@ -93,7 +93,7 @@ TEST_F(StartupTest, ATimeLimitThatIsNoWholeNumberIsNamedWithItsFileSectionAndKey
             DeploymentSettings::read(path);
             ADD_FAILURE() << "not refused";
         } catch (const EDeploymentError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("A(z) %1 fájl [Connection] szakaszában a(z) %2 kulcs értéke („%3”) "
+            EXPECT_EQ(e.message(), QStringLiteral("A(z) %1 fájl [Connection] szakaszában a %2 kulcs értéke („%3”) "
                                                   "nem nemnegatív egész szám (másodperc; 0: nincs korlát)")
                                        .arg(path, QLatin1String(c.refusedKey), QString::fromUtf8(c.refusedValue)));
         }

@@ -313,7 +313,7 @@ TEST(UnattendedSettingsTest, ASettingThatKeepsTheRunFromConnectingIsNamedWithIts
         {"a QueryTimeout that is no number", db, db, QStringLiteral("QueryTimeout=abc\n"), true,
          {exportArgs[0], exportArgs[1]},
          QStringLiteral("Quelmar2023: EDeploymentError: "),
-         QStringLiteral("A(z) {ini} fájl [Connection] szakaszában a(z) QueryTimeout kulcs értéke („abc”) nem "
+         QStringLiteral("A(z) {ini} fájl [Connection] szakaszában a QueryTimeout kulcs értéke („abc”) nem "
                         "nemnegatív egész szám (másodperc; 0: nincs korlát).")},
     };
     for (const Case& c : cases) {
