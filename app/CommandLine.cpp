@@ -49,15 +49,15 @@ std::optional<Period> parseMonthArgument(const QString& text)
 namespace {
 
 // The options, in the order the help lists them.
-struct OptionSpec {
+struct CommandOption {
     QString name;     // without the leading "--"
     QString valueName; // empty: a switch without a value
     QString text;
 };
 
-const QList<OptionSpec>& options()
+const QList<CommandOption>& options()
 {
-    static const QList<OptionSpec> list = {
+    static const QList<CommandOption> list = {
         {QStringLiteral("collect"), QStringLiteral("ÉÉÉÉ-HH"),
          QStringLiteral("Adatok legyűjtése a hónapra (az ablak „Adatok legyűjtése” gombja, Igen válasszal): a "
                         "készlet táblát újraépíti, a benne tett kézi javítások elvesznek.")},
@@ -76,9 +76,9 @@ const QList<OptionSpec>& options()
     return list;
 }
 
-const OptionSpec* findOption(const QString& name)
+const CommandOption* findOption(const QString& name)
 {
-    for (const OptionSpec& o : options())
+    for (const CommandOption& o : options())
         if (o.name == name)
             return &o;
     return nullptr;
@@ -91,7 +91,7 @@ QString helpText()
                                   "A havi Quelmar jelentés ablak nélkül: adatgyűjtés és a három fájl létrehozása.\n"
                                   "Kapcsolók nélkül a program az ablakát nyitja meg.\n\nKapcsolók:\n")
                        .arg(program);
-    for (const OptionSpec& o : options()) {
+    for (const CommandOption& o : options()) {
         QString head = QStringLiteral("--") + o.name;
         if (o.name == QLatin1String("help"))
             head = QStringLiteral("-h, --help");
@@ -140,7 +140,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         }
         const qsizetype equals = arg.indexOf(QLatin1Char('='));
         const QString name = arg.mid(2, equals < 0 ? -1 : equals - 2);
-        const OptionSpec* option = findOption(name);
+        const CommandOption* option = findOption(name);
         if (!option)
             return usageError(QStringLiteral("Ismeretlen kapcsoló: „--%1”.").arg(name));
         if (option->valueName.isEmpty()) {
