@@ -1,18 +1,23 @@
 #include "app/ClerkMessages.h"
 
+#include "app/Dialogs.h"
 #include "collect/CollectionRun.h"
 #include "db/Errors.h"
 #include "export/ExportLock.h"
 #include "export/InOutError.h"
+#include "export/ReportFolder.h"
 #include "export/ReportSet.h"
 #include "export/ReportTextError.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace {
 
-// The list as the clerk knows it (its tab), and how a refresh is done there.
+// The list as the clerk knows it (its tab, with the article its name takes),
+// and how a refresh is done there.
 struct ListWords {
+    QString article;
     QString tab;
     QString refresh;
 };
@@ -20,10 +25,11 @@ struct ListWords {
 ListWords wordsFor(const QString& dataSet)
 {
     if (dataSet == QLatin1String("ZQuery4"))
-        return {QStringLiteral("Készlet"), QStringLiteral("Enter a szűrőmezőben")};
+        return {QStringLiteral("A"), QStringLiteral("Készlet"), QStringLiteral("Enter a szűrőmezőben")};
     if (dataSet == QLatin1String("ZQuery5"))
-        return {QStringLiteral("Indirekt partner"), QStringLiteral("a navigátor frissítés gombja")};
-    return {dataSet, QStringLiteral("a lista újbóli megnyitása")};
+        return {QStringLiteral("Az"), QStringLiteral("Indirekt partner"),
+                QStringLiteral("a navigátor frissítés gombja")};
+    return {QStringLiteral("A(z)"), dataSet, QStringLiteral("a lista újbóli megnyitása")};
 }
 
 QString rowChanged(const ERowChangedError& e)
@@ -32,12 +38,14 @@ QString rowChanged(const ERowChangedError& e)
     QStringList typed;
     for (const ERowChangedError::TypedValue& v : e.typed())
         typed << QStringLiteral("%1: %2").arg(v.field, v.null ? QStringLiteral("(üres)") : v.text);
-    return QStringLiteral("A(z) „%1” lista szerkesztett sorát (%2 %3) a lista beolvasása óta valaki más módosította "
-                          "vagy törölte, ezért a beírt érték nem került mentésre.\n"
+    // The key is the row's number in the table; its column name means
+    // nothing to the clerk.
+    return QStringLiteral("%1 „%2” lista szerkesztett sorát (azonosító: %3) a lista beolvasása óta valaki más "
+                          "módosította vagy törölte, ezért a beírt értéket a program nem mentette el.\n"
                           "A beírt érték: %4\n"
                           "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés (%5) "
                           "megmutatja a sor jelenlegi értékét.")
-        .arg(list.tab, e.keyField(), e.key().toString(), typed.join(QStringLiteral(", ")), list.refresh);
+        .arg(list.article, list.tab, e.key().toString(), typed.join(QStringLiteral(", ")), list.refresh);
 }
 
 QString notRegularFile(const EReportTargetError& e)
@@ -45,9 +53,9 @@ QString notRegularFile(const EReportTargetError& e)
     QString what = e.found();
     what.replace(QLatin1String("a link to "), QStringLiteral("hivatkozás erre: "));
     what.replace(QLatin1String("a folder"), QStringLiteral("mappa"));
-    what.replace(QLatin1String("a named pipe"), QStringLiteral("elnevezett cső"));
+    what.replace(QLatin1String("a named pipe"), QStringLiteral("nevesített csővezeték"));
     what.replace(QLatin1String("a device"), QStringLiteral("eszköz"));
-    what.replace(QLatin1String("a socket"), QStringLiteral("socket"));
+    what.replace(QLatin1String("a socket"), QStringLiteral("hálózati kapcsolat"));
     what.replace(QLatin1String("a special file"), QStringLiteral("különleges fájl"));
     what.replace(QLatin1String("nothing"), QStringLiteral("nem létező cél"));
     return QStringLiteral("Az Export mappában a(z) %1 néven nem közönséges fájl áll (%2), ezért a program nem írt "
@@ -69,6 +77,20 @@ QString unwritableCharacter(const EReportTextError& e)
         .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), e.codePoint());
 }
 
+// A report file is written; the journal and the lock are the program's own
+// files beside them, which the clerk never asked for.
+QString fileError(const EInOutError& e)
+{
+    if (e.fileName() == reportfolder::kJournalName)
+        return QStringLiteral("A félbeszakadt fájllétrehozás naplóját (%1) a program nem tudta kezelni: %2")
+            .arg(e.fileName(), e.message());
+    if (e.fileName() == reportfolder::kLockName)
+        return QStringLiteral("A program nem tudta létrehozni a mappa zárolófájlját (%1): %2. Ellenőrizze, hogy a "
+                              "mappa létezik-e, és hogy írhat-e bele")
+            .arg(e.fileName(), e.message());
+    return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2").arg(e.fileName(), e.message());
+}
+
 // What the clerk can do about a row kept in edit, for the list it is in: the
 // inventory list's pending correction is also saved by a refresh and by the
 // export, the customer list's by a refresh of its navigator.
@@ -82,6 +104,49 @@ QString keptRowNote(const QString& dataSet)
     return QStringLiteral("A módosítás megmaradt: a sor szerkesztés alatt áll, és %1 kerül az adatbázisba, "
                           "amint a szerver újra elérhető (Esc: a módosítás elvetése).")
         .arg(when);
+}
+
+// Where a setting was read, as the user finds it: file, section, key.
+QString origin(const SettingOrigin& o)
+{
+    return QStringLiteral("a(z) %1 fájl [%2] szakaszának %3 kulcsa")
+        .arg(QDir::toNativeSeparators(o.file), o.section, o.key);
+}
+
+QString server(const ConnectTarget& t)
+{
+    return QStringLiteral("gép: %1, port: %2").arg(t.host).arg(t.port);
+}
+
+// The server refused the login: which one, and where the user name and the
+// password were read, so the user knows which file to correct.
+QString loginRefused(const EZSQLException& e, const ConnectTarget& t)
+{
+    QString text = QStringLiteral("Az adatbázis-szerver (%1) nem fogadta el a(z) „%2” felhasználó bejelentkezését: %3")
+                       .arg(server(t), t.user, dialogs::withFinalPeriod(e.message()));
+    QStringList where;
+    if (!t.userFrom.file.isEmpty())
+        where << QStringLiteral("A felhasználó nevét %1 adja").arg(origin(t.userFrom));
+    if (!t.passwordFrom.file.isEmpty()) {
+        // libpq then takes it from its password file or PGPASSWORD.
+        where << (t.passwordGiven ? QStringLiteral("A jelszót %1 adja").arg(origin(t.passwordFrom))
+                                  : QStringLiteral("A jelszó helye %1, amely üres; ilyenkor a jelszót a PostgreSQL "
+                                                   "jelszófájljából vagy a PGPASSWORD környezeti változóból veszi "
+                                                   "a program")
+                                        .arg(origin(t.passwordFrom)));
+    }
+    if (!where.isEmpty())
+        text += QLatin1Char('\n') + where.join(QStringLiteral(". ")) + QStringLiteral(". Ott javítsa.");
+    return text;
+}
+
+QString connectNotAnswered(const ConnectTarget& t, int seconds)
+{
+    return QStringLiteral("Az adatbázis-szerver (%1) %2 másodpercen belül nem válaszolt a kapcsolódásra. "
+                          "Ellenőrizze, hogy a szerver fut-e, és hogy a gép neve és a port helyes-e; a várakozás "
+                          "határa a ConnectTimeout beállítás.")
+        .arg(server(t))
+        .arg(seconds);
 }
 
 QString noAnswerWithin(int seconds)
@@ -116,8 +181,13 @@ QString clerkMessage(const Exception& e)
     if (const auto* rebuild = dynamic_cast<const ERebuildFailed*>(&e))
         return rebuildFailed(*rebuild);
     if (const auto* sql = dynamic_cast<const EZSQLException*>(&e)) {
-        // A statement or a check past its limit; a connect that ran out of
-        // time reads as the client library words it.
+        if (const auto& target = sql->connectTarget()) {
+            if (sql->loginRefused())
+                return loginRefused(*sql, *target);
+            if (sql->timedOut() && sql->timeoutSeconds() > 0)
+                return connectNotAnswered(*target, sql->timeoutSeconds());
+        }
+        // A statement or a check past its limit.
         QString text = sql->timedOut() && sql->timeoutSeconds() > 0 ? noAnswerWithin(sql->timeoutSeconds())
                                                                      : sql->message();
         if (sql->rowKept())
@@ -131,10 +201,12 @@ QString clerkMessage(const Exception& e)
     if (const auto* target = dynamic_cast<const EReportTargetError*>(&e))
         return notRegularFile(*target);
     if (const auto* io = dynamic_cast<const EInOutError*>(&e); io && !io->fileName().isEmpty())
-        return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2")
-            .arg(io->fileName(), io->message());
-    if (dynamic_cast<const EExportBusyError*>(&e))
-        return QStringLiteral("Egy másik ablak éppen most hozza létre a fájlokat ugyanebbe az Export mappába. "
-                              "Várja meg, amíg végez, majd hozza létre újra a fájlokat.");
+        return fileError(*io);
+    if (const auto* busy = dynamic_cast<const EExportBusyError*>(&e))
+        // The lock does not say whose it is: a window or an unattended run.
+        return QStringLiteral("A program egy másik példánya (egy ablak vagy egy ütemezett futás) éppen most hozza "
+                              "létre a fájlokat ugyanebbe a mappába (%1). Várja meg, amíg végez, majd hozza létre "
+                              "újra a fájlokat.")
+            .arg(busy->folder());
     return e.message();
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString DeploymentSettings::filePath()
 {
@@ -40,12 +41,24 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
     bool ok = false;
     const int port = value("Port").trimmed().toInt(&ok);
     s.connection.port = ok ? port : kDefaultPort;
-    const int timeout = value("ConnectTimeout").trimmed().toInt(&ok);
-    if (ok && timeout >= 0)
-        s.connection.connectTimeout = timeout;
-    const int queryTimeout = value("QueryTimeout").trimmed().toInt(&ok);
-    if (ok && queryTimeout >= 0)
-        s.connection.queryTimeout = queryTimeout;
+    // A limit that is no number would otherwise quietly become the default,
+    // and the wait the user asked for would not be the one the program keeps.
+    auto seconds = [&](const char* key, int def) {
+        if (!file.contains(section, QLatin1String(key)))
+            return def;
+        const QString text = value(key).trimmed();
+        static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,9}$"));
+        if (!wholeNumber.match(text).hasMatch())
+            throw EDeploymentError(QStringLiteral("A(z) %1 fájl [%2] szakaszában a %3 kulcs értéke („%4”) nem "
+                                                  "nemnegatív egész szám (másodperc; 0: nincs korlát)")
+                                       .arg(QDir::toNativeSeparators(path), section, QLatin1String(key), value(key)));
+        return text.toInt();
+    };
+    s.connection.connectTimeout = seconds("ConnectTimeout", s.connection.connectTimeout);
+    s.connection.queryTimeout = seconds("QueryTimeout", s.connection.queryTimeout);
+    s.connection.userFrom = {path, section, QStringLiteral("User")};
+    s.connection.passwordFrom = {path, section, QStringLiteral("Password")};
     s.defaultPassword = file.value(QStringLiteral("Settings"), QStringLiteral("DefaultPassword"), QString());
+    s.defaultPasswordFrom = {path, QStringLiteral("Settings"), QStringLiteral("DefaultPassword")};
     return s;
 }

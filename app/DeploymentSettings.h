@@ -6,7 +6,8 @@
 //   [Connection]  Host, Database, User, Password, LibraryLocation,
 //                 Port (default 65432), Protocol (default "postgresql-8"),
 //                 ConnectTimeout (seconds, default 10), QueryTimeout (seconds a
-//                 statement may wait for the server, default 600; 0: no limit)
+//                 statement may wait for the server, default 600; 0: no limit);
+//                 a limit given must be a whole number of 0 or more
 //   [Settings]    DefaultPassword
 
 #include "db/Connection.h"
@@ -23,8 +24,9 @@ public:
 };
 
 struct DeploymentSettings {
-    ConnectionSettings connection;
+    ConnectionSettings connection; // with where its user and password were read
     QString defaultPassword;
+    SettingOrigin defaultPasswordFrom;
 
     static constexpr int kDefaultPort = 65432;
     static QString defaultProtocol() { return QStringLiteral("postgresql-8"); }
@@ -32,7 +34,8 @@ struct DeploymentSettings {
     // The file named after the executable with ".ini", beside it.
     static QString filePath();
     // Throws EDeploymentError, naming the path, when there is no file there
-    // or it lacks Host, Database or User (naming the section and the key too),
-    // and platform::ProfileReadError when it cannot be read.
+    // or it lacks Host, Database or User, or a time limit is not a whole
+    // number of 0 or more (naming the section and the key too), and
+    // platform::ProfileReadError when it cannot be read.
     static DeploymentSettings read(const QString& path = filePath());
 };

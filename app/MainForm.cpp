@@ -351,7 +351,8 @@ void TForm1::FormShow()
 bool TForm1::ReadIniFile()
 {
     FProgramDir = platform::programDirWithSeparator();
-    const IniReadOutcome outcome = readTavolixIni(FProgramDir, deployment_.defaultPassword, FDb);
+    const IniReadOutcome outcome
+        = readTavolixIni(FProgramDir, {deployment_.defaultPassword, deployment_.defaultPasswordFrom}, FDb);
     if (outcome.ok)
         return true;
     DialogRequest box;

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/ClerkMessages.h"
 #include "app/Dialogs.h"
 #include "app/MainForm.h"
 #include "export/ReportFiles.h"
@@ -31,7 +32,7 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
         dialogs::guarded(window.get(), [&] { recoverInterruptedExport(exportFolder); });
         return window;
     } catch (const Exception& e) {
-        reportStartupFailure(startupBoxes, e.className(), e.message());
+        reportStartupFailure(startupBoxes, e.className(), clerkMessage(e));
     } catch (const std::exception& e) {
         reportStartupFailure(startupBoxes, QStringLiteral("Exception"), QString::fromUtf8(e.what()));
     }

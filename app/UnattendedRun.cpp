@@ -37,7 +37,8 @@ void UnattendedRun::connect() { lists_.ZConnection1->Connect(); }
 
 void UnattendedRun::readIniFile()
 {
-    const IniReadOutcome outcome = readTavolixIni(programDir_, deployment_.defaultPassword, FDb);
+    const IniReadOutcome outcome
+        = readTavolixIni(programDir_, {deployment_.defaultPassword, deployment_.defaultPasswordFrom}, FDb);
     // The window shows this in a box and goes on with the values it holds.
     if (!outcome.ok)
         writeLine_(tavolixIniErrorTitle() + QStringLiteral(": ") + outcome.errorText);

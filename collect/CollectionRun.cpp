@@ -179,6 +179,7 @@ void CollectionRun::reconnect()
     connection_.setUser(v.FDbUser);
     connection_.setPassword(v.FDbPassword);
     connection_.setPort(collectionPort(v.FDbPort));
+    connection_.setLoginOrigin(v.userFrom, v.passwordFrom);
     connection_.Connect();
 }
 

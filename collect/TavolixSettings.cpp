@@ -16,7 +16,7 @@ QString tavolixIniUnderAppData(const std::optional<QString>& localAppData, const
         + platform::folderNameFromProgramDir(programDir) + sep + QStringLiteral("Tavolix.ini");
 }
 
-IniReadOutcome readTavolixIni(const QString& programDir, const QString& defaultPassword,
+IniReadOutcome readTavolixIni(const QString& programDir, const DefaultPassword& defaultPassword,
                               TavolixDbSettings& fields,
                               const std::function<std::optional<QString>()>& localAppData)
 {
@@ -42,8 +42,12 @@ IniReadOutcome readTavolixIni(const QString& programDir, const QString& defaultP
         fields.FDbDatabase = read("Database", QStringLiteral("Tavolix_Data"));
         fields.FDbProtocol = read("Protocol", QStringLiteral("postgresql-7.3"));
         fields.FDbUser = read("User", QStringLiteral("TavUser"));
-        fields.FDbPassword = read("Password", defaultPassword);
+        fields.FDbPassword = read("Password", defaultPassword.text);
         fields.FDbPort = read("Port", QStringLiteral("0"));
+        fields.userFrom = {path, section, QStringLiteral("User")};
+        fields.passwordFrom = platform::ProfileFile(path).contains(section, QStringLiteral("Password"))
+            ? SettingOrigin{path, section, QStringLiteral("Password")}
+            : defaultPassword.from;
         return {};
     } catch (...) {
         return {false, path + QStringLiteral(" fájl betöltése megszakadt!")};

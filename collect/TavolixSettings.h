@@ -9,6 +9,7 @@
 // Neither a file: nothing is read, nothing is reported, and the values stay
 // as they were.
 
+#include "db/Errors.h"
 #include "platform/SpecialFolders.h"
 
 #include <QString>
@@ -17,6 +18,17 @@
 
 struct TavolixDbSettings {
     QString FDbHost, FDbDatabase, FDbProtocol, FDbUser, FDbPassword, FDbPort;
+    // Where the user and the password were read, for the message of a login
+    // the server refuses (the password's from the deployment file when the
+    // file has none).
+    SettingOrigin userFrom = {}, passwordFrom = {};
+};
+
+// The password used when the file has none, and where it was read.
+struct DefaultPassword {
+    DefaultPassword(QString text, SettingOrigin from = {}) : text(std::move(text)), from(std::move(from)) {}
+    QString text;
+    SettingOrigin from;
 };
 
 struct IniReadOutcome {
@@ -36,7 +48,7 @@ QString tavolixIniUnderAppData(const std::optional<QString>& localAppData, const
 // "Tavolix_Data", "postgresql-7.3", "TavUser", defaultPassword, "0"), a key
 // with nothing after "=" the empty text. programDir ends with a separator.
 // An error stops the reading: the fields read so far keep their new values.
-IniReadOutcome readTavolixIni(const QString& programDir, const QString& defaultPassword,
+IniReadOutcome readTavolixIni(const QString& programDir, const DefaultPassword& defaultPassword,
                               TavolixDbSettings& fields,
                               const std::function<std::optional<QString>()>& localAppData
                               = platform::localAppDataFolder);

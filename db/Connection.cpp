@@ -90,7 +90,17 @@ void TZConnection::Connect()
 
     QScopedValueRollback busy(busy_, true);
     auto session = std::make_unique<PqSession>(api, keywords);
-    session->finishConnect(connectDeadline());
+    try {
+        session->finishConnect(connectDeadline());
+    } catch (EZSQLException& e) {
+        // What the user needs to find the setting to fix: which server, which
+        // limit, where the login was read.
+        if (e.timedOut() && e.timeoutSeconds() == 0)
+            e.markTimedOut(settings_.connectLimitSeconds());
+        e.markConnectTarget({settings_.hostName, settings_.port != 0 ? settings_.port : 5432, settings_.user,
+                             !settings_.password.isEmpty(), settings_.userFrom, settings_.passwordFrom});
+        throw;
+    }
     session_ = std::move(session);
 }
 

@@ -21,6 +21,7 @@
 // with it: every statement then fails (sessionLost) until Rollback, even on a
 // session restored meanwhile, so nothing of it can commit piecemeal.
 
+#include "db/Errors.h"
 #include "db/PgResult.h"
 #include "db/ServerWait.h"
 
@@ -45,6 +46,8 @@ struct ConnectionSettings {
     QString libraryLocation; // empty: the platform's default client library
     int connectTimeout = 10; // seconds a connect may wait for the server; 0: queryTimeout's limit
     int queryTimeout = 600;  // seconds a statement may wait for the server; 0: no limit
+    // Where user and password were read, named by the error of a refused login.
+    SettingOrigin userFrom, passwordFrom;
 
     // The limit of a connect, in seconds (0: none).
     int connectLimitSeconds() const { return connectTimeout > 0 ? connectTimeout : queryTimeout; }
@@ -71,6 +74,11 @@ public:
     void setDatabase(const QString& v) { settings_.database = v; }
     void setUser(const QString& v) { settings_.user = v; }
     void setPassword(const QString& v) { settings_.password = v; }
+    void setLoginOrigin(const SettingOrigin& user, const SettingOrigin& password)
+    {
+        settings_.userFrom = user;
+        settings_.passwordFrom = password;
+    }
     void setLibraryLocation(const QString& v) { settings_.libraryLocation = v; }
 
     // The protocol names this connection serves.

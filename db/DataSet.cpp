@@ -485,6 +485,12 @@ void TDataSet::postEdit()
     if (!r)
         return; // nothing changed
     if (r.rows() == 0) {
+        // An earlier post of this edit may have been stored and its answer
+        // lost with the session: a row that holds what was sent is saved.
+        if (const PgResult stored = w.holding(rows_, current_, buffer_); stored.rows() > 0) {
+            takeStoredRow(stored, buffer_);
+            return;
+        }
         // Another session changed or deleted the row since it was read: what
         // was typed stays in the edit buffer.
         QList<ERowChangedError::TypedValue> typed;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <optional>
 
 // Dataset-level misuse: a closed dataset, an unknown field, a read-only dataset.
 class EDatabaseError : public Exception {
@@ -13,13 +14,30 @@ public:
     QString className() const override { return QStringLiteral("EDatabaseError"); }
 };
 
+// Where a connection setting was read: a settings file, its section and key
+// (empty when it was not read from a file), so that a message can say where
+// to fix it.
+struct SettingOrigin {
+    QString file, section, key;
+};
+
+// The server a connect went to, and where its login came from.
+struct ConnectTarget {
+    QString host;
+    int port = 0; // as the connect used it (5432 for none)
+    QString user;
+    bool passwordGiven = false;
+    SettingOrigin userFrom, passwordFrom;
+};
+
 // The server or the session refused something. Carries what a reader of the
 // error needs besides the message:
 //  - sessionLost: after the failure the session no longer works (the server
 //    went away, the connection broke, a wait was cut short); whatever the
 //    statement did is unknown to the program, and an open transaction is gone;
 //  - permanent: a connect failure that no retry can mend (a refused login, a
-//    protocol no driver serves);
+//    protocol no driver serves); loginRefused for the login;
+//  - connectTarget: for a failed connect, the server and the login's origin;
 //  - timedOut: the server did not answer within the wait's limit (the
 //    statement was cancelled and the session closed); timeoutSeconds says
 //    which limit;
@@ -35,6 +53,8 @@ public:
     const QString& statement() const { return statement_; }
     bool sessionLost() const { return sessionLost_; }
     bool permanent() const { return permanent_; }
+    bool loginRefused() const { return loginRefused_; }
+    const std::optional<ConnectTarget>& connectTarget() const { return connectTarget_; }
     bool timedOut() const { return timedOut_; }
     int timeoutSeconds() const { return timeoutSeconds_; }
     bool abandoned() const { return abandoned_; }
@@ -49,6 +69,19 @@ public:
     EZSQLException& markPermanent()
     {
         permanent_ = true;
+        return *this;
+    }
+    // The server refused the credentials, or asked for a password none was
+    // given for.
+    EZSQLException& markLoginRefused()
+    {
+        loginRefused_ = true;
+        permanent_ = true;
+        return *this;
+    }
+    EZSQLException& markConnectTarget(ConnectTarget target)
+    {
+        connectTarget_ = std::move(target);
         return *this;
     }
     EZSQLException& markTimedOut(int seconds = 0)
@@ -73,9 +106,11 @@ private:
     QString sqlState_;
     QString statement_;
     QString dataSetName_;
+    std::optional<ConnectTarget> connectTarget_;
     int timeoutSeconds_ = 0;
     bool sessionLost_ = false;
     bool permanent_ = false;
+    bool loginRefused_ = false;
     bool timedOut_ = false;
     bool abandoned_ = false;
     bool rowKept_ = false;

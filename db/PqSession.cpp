@@ -95,7 +95,7 @@ void PqSession::finishConnect(const QDeadlineTimer& deadline)
     // a password and none was given: retrying the same login only adds failed
     // logins. A full server or a missing database may mend by themselves.
     if (error.sqlState().startsWith(QLatin1String("28")) || api_.connectionNeedsPassword(conn_))
-        error.markPermanent();
+        error.markLoginRefused();
     throw error;
 }
 

@@ -77,6 +77,26 @@ PgResult RowWriter::update(const RowStore& store, int row, const Row& changed) c
     return connection.execute(sql, params);
 }
 
+PgResult RowWriter::holding(const RowStore& store, int row, const Row& changed) const
+{
+    QList<QVariant> params{store.value(row, key.Index())};
+    QStringList sent;
+    for (const auto& f : fields) {
+        const int i = f->Index();
+        if (sameValue(changed[size_t(i)], store.value(row, i)))
+            continue;
+        // The value as update sends it, read by the server as the column's
+        // type, so a stored value matches exactly as it was written.
+        params << changed[size_t(i)];
+        sent << quoted(f->FieldName()) + QStringLiteral(" IS NOT DISTINCT FROM ") + placeholder(params.size());
+    }
+    sent.prepend(quoted(key.FieldName()) + QStringLiteral("=$1"));
+    const QString sql
+        = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), sent.join(QStringLiteral(" AND ")));
+    connection.CheckSessionForWrite();
+    return connection.execute(sql, params);
+}
+
 void RowWriter::remove(const QVariant& keyValue) const
 {
     connection.CheckSessionForWrite();

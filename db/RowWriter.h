@@ -37,6 +37,11 @@ struct RowWriter {
     // An empty result when no field differs; a result without rows when the
     // row is gone or one of those fields has changed since.
     PgResult update(const RowStore& store, int row, const Row& changed) const;
+    // The row (by its key) when it already holds every value update would
+    // send for changed; a result without rows when it does not. An update
+    // whose answer was lost with its session may have been stored all the
+    // same, and its next attempt then matches no row.
+    PgResult holding(const RowStore& store, int row, const Row& changed) const;
     void remove(const QVariant& keyValue) const;
     // Every field but the key, for each of the store's rows named.
     void copy(const RowStore& store, const std::vector<int>& rows) const;

@@ -14,10 +14,11 @@
 // on an editable cell puts the row into edit state and opens a line editor.
 // Its text is written to the field (setAsString) when the editor is left:
 // Enter, Tab, another cell, the focus leaving the grid. A text the field
-// refuses keeps the editor open. Esc, wherever the grid's focus is, drops the
-// row's pending change: an open editor closes without taking its text and the
-// row is cancelled. Insert starts a new row, Down on the last row appends
-// one, Ctrl+Delete deletes the current row after a confirmation.
+// refuses keeps the editor open. Esc, wherever the grid's focus is, first
+// closes an open editor without taking its text, then cancels the row (a row
+// whose post was refused goes at the first). Insert starts a new row, Down on
+// the last row appends one, Ctrl+Delete deletes the current row after a
+// confirmation.
 //
 // Titles. Each title is painted by the grid: before painting, getBtnParams may
 // change its font and background and ask for a sort marker. With title buttons

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,8 @@ void DBGridEditCycle::attach(QLineEdit* editor, const QModelIndex& index)
 
 void DBGridEditCycle::textEdited()
 {
+    // A text typed after a refusal is a new edit of the cell.
+    postRefused_ = false;
     // The editor can outlive the edit state (after a post or a cancel made by
     // code); typing into it starts editing the row again.
     TDataSet* ds = dataSet();
@@ -145,8 +148,29 @@ bool DBGridEditCycle::leave()
 
 bool DBGridEditCycle::isPending() const { return editor() || isPendingState(dataSet()); }
 
+void DBGridEditCycle::escape()
+{
+    const bool refused = std::exchange(postRefused_, false);
+    if (!editor() || refused) {
+        drop();
+        return;
+    }
+    // Only the cell being edited goes back; what was taken over from the
+    // row's other cells stays for the next Esc or the post.
+    discard();
+    TDataSet* ds = dataSet();
+    if (isPendingState(ds) && !ds->Modified()) {
+        try {
+            ds->Cancel();
+        } catch (const Exception& e) {
+            report(e);
+        }
+    }
+}
+
 void DBGridEditCycle::drop()
 {
+    postRefused_ = false;
     discard();
     TDataSet* ds = dataSet();
     if (!isPendingState(ds))
@@ -166,6 +190,7 @@ bool DBGridEditCycle::allowCurrentChange(QModelIndex& to)
     if (editor() && QModelIndex(index_) != to && !commit())
         return false;
     if (to.row() != ds->currentRow()) {
+        postRefused_ = false;
         int target = to.row();
         try {
             const QScopedValueRollback moving(moving_, true);
@@ -178,6 +203,7 @@ bool DBGridEditCycle::allowCurrentChange(QModelIndex& to)
                 --target;
             ds->setRecNo(target + 1);
         } catch (const Exception& e) {
+            postRefused_ = isPendingState(ds);
             report(e);
             if (QLineEdit* line = editor())
                 line->setFocus();
@@ -245,7 +271,7 @@ bool DBGridEditCycle::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape:
-            drop();
+            escape();
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -13,9 +13,11 @@
 //              field refuses keeps the editor open and focused.
 //   leave row  a change of the current row first moves the dataset, which
 //              posts the row; a refused post stops the change.
-//   drop       Esc, wherever the grid's focus is (any cell, editor open or
-//              not): the editor closes without taking its text and the row's
-//              pending change is cancelled.
+//   Esc        wherever the grid's focus is: the first Esc closes an open
+//              editor without taking its text (the cell shows the row's value
+//              again; a row left with no change leaves edit), the next one
+//              cancels the row's pending change. A row whose post was just
+//              refused goes with its editor at one Esc.
 //
 // Errors go to the grid's onError hook (or the fallback box). While one is
 // being reported, the focus moving to the box does not count as the user
@@ -65,7 +67,9 @@ public:
     void discard();
     // Whether Esc has anything to drop: an open editor or a row in edit or insert.
     bool isPending() const;
-    // Esc: discards the editor and cancels the row's pending change.
+    // Esc: see the header comment.
+    void escape();
+    // Discards the editor and cancels the row's pending change.
     void drop();
 
     // Asked before the current cell changes to `to`: takes the editor's text
@@ -109,5 +113,6 @@ private:
     QPointer<QLineEdit> editor_;
     QPersistentModelIndex index_;
     bool moving_ = false;   // moving the dataset for the user
+    bool postRefused_ = false; // the row's post was refused, its editor kept
     int reporting_ = 0;     // errors being reported (a box may be up)
 };

@@ -43,7 +43,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         // Wherever the current cell is, and also when an editor is open
         // while the grid itself has the keyboard.
         if (editCycle_.isPending()) {
-            editCycle_.drop();
+            editCycle_.escape();
             return;
         }
         event->ignore();

@@ -31,23 +31,50 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
          [] {
              return clerkMessage(EReportTargetError(QStringLiteral("a.csv"), QStringLiteral("a link to a named pipe")));
          },
-         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hivatkozás erre: elnevezett "
-                        "cső), ezért a program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy "
+         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hivatkozás erre: nevesített "
+                        "csővezeték), ezért a program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy "
                         "nevezze át, majd hozza létre újra a fájlokat.")},
-        {"another export at work", [] { return clerkMessage(EExportBusyError(QStringLiteral("/x/Export"))); },
-         QStringLiteral("Egy másik ablak éppen most hozza létre a fájlokat ugyanebbe az Export mappába. Várja meg, "
-                        "amíg végez, majd hozza létre újra a fájlokat.")},
+        {"a report name taken by a socket",
+         [] { return clerkMessage(EReportTargetError(QStringLiteral("a.csv"), QStringLiteral("a socket"))); },
+         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hálózati kapcsolat), ezért a "
+                        "program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy nevezze át, majd "
+                        "hozza létre újra a fájlokat.")},
+        {"another export at work, a window's or an unattended run's",
+         [] { return clerkMessage(EExportBusyError(QStringLiteral("/x/Export"))); },
+         QStringLiteral("A program egy másik példánya (egy ablak vagy egy ütemezett futás) éppen most hozza létre a "
+                        "fájlokat ugyanebbe a mappába (/x/Export). Várja meg, amíg végez, majd hozza létre újra a "
+                        "fájlokat.")},
+        {"the journal of an interrupted set",
+         [] {
+             return clerkMessage(EInOutError::general(5).about(QStringLiteral("Quelmar2023.export-journal")));
+         },
+         QStringLiteral("A félbeszakadt fájllétrehozás naplóját (Quelmar2023.export-journal) a program nem tudta "
+                        "kezelni: I/O error 5")},
+        {"the folder's lock file",
+         [] { return clerkMessage(EInOutError(5).about(QStringLiteral("Quelmar2023.export-lock"))); },
+         QStringLiteral("A program nem tudta létrehozni a mappa zárolófájlját (Quelmar2023.export-lock): File access "
+                        "denied. Ellenőrizze, hogy a mappa létezik-e, és hogy írhat-e bele")},
         {"a refused edit of the customer list",
          [] {
              return clerkMessage(ERowChangedError(QStringLiteral("ZQuery5"), QStringLiteral("kod"), 7,
                                                   {{QStringLiteral("nev"), QStringLiteral("Bolt Bt"), false},
                                                    {QStringLiteral("adoszam"), QString(), true}}));
          },
-         QStringLiteral("A(z) „Indirekt partner” lista szerkesztett sorát (kod 7) a lista beolvasása óta valaki más "
-                        "módosította vagy törölte, ezért a beírt érték nem került mentésre.\n"
+         QStringLiteral("Az „Indirekt partner” lista szerkesztett sorát (azonosító: 7) a lista beolvasása óta valaki "
+                        "más módosította vagy törölte, ezért a beírt értéket a program nem mentette el.\n"
                         "A beírt érték: nev: Bolt Bt, adoszam: (üres)\n"
                         "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés "
                         "(a navigátor frissítés gombja) megmutatja a sor jelenlegi értékét.")},
+        {"a refused correction in the inventory list",
+         [] {
+             return clerkMessage(ERowChangedError(QStringLiteral("ZQuery4"), QStringLiteral("kod"), 123,
+                                                  {{QStringLiteral("qty"), QStringLiteral("12,5"), false}}));
+         },
+         QStringLiteral("A „Készlet” lista szerkesztett sorát (azonosító: 123) a lista beolvasása óta valaki más "
+                        "módosította vagy törölte, ezért a beírt értéket a program nem mentette el.\n"
+                        "A beírt érték: qty: 12,5\n"
+                        "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés "
+                        "(Enter a szűrőmezőben) megmutatja a sor jelenlegi értékét.")},
         {"a character Windows-1250 cannot carry",
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 3, QStringLiteral("SKU"), U'ñ')); },
          QStringLiteral("A(z) a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
@@ -82,6 +109,71 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
         {"a connect past its limit reads as the client library says",
          [] { return clerkMessage(EZSQLException(QStringLiteral("timeout expired")).markTimedOut()); },
          QStringLiteral("timeout expired")},
+        {"a connect past its limit names the server and the limit",
+         [] {
+             return clerkMessage(EZSQLException(QStringLiteral("timeout expired"))
+                                     .markTimedOut(10)
+                                     .markConnectTarget({QStringLiteral("db1"), 65432, QStringLiteral("clerk"), true, {}, {}}));
+         },
+         QStringLiteral("Az adatbázis-szerver (gép: db1, port: 65432) 10 másodpercen belül nem válaszolt a "
+                        "kapcsolódásra. Ellenőrizze, hogy a szerver fut-e, és hogy a gép neve és a port helyes-e; a "
+                        "várakozás határa a ConnectTimeout beállítás.")},
+        {"a login refused at start-up: both from the deployment file",
+         [] {
+             const QString ini = QStringLiteral("/opt/q/Quelmar2023.ini");
+             return clerkMessage(EZSQLException(QStringLiteral("password authentication failed for user \"clerk\""),
+                                                QStringLiteral("28P01"))
+                                     .markLoginRefused()
+                                     .markConnectTarget({QStringLiteral("db1"), 65432, QStringLiteral("clerk"), true,
+                                                         {ini, QStringLiteral("Connection"), QStringLiteral("User")},
+                                                         {ini, QStringLiteral("Connection"), QStringLiteral("Password")}}));
+         },
+         QStringLiteral("Az adatbázis-szerver (gép: db1, port: 65432) nem fogadta el a(z) „clerk” felhasználó "
+                        "bejelentkezését: password authentication failed for user \"clerk\".\n"
+                        "A felhasználó nevét a(z) /opt/q/Quelmar2023.ini fájl [Connection] szakaszának User kulcsa "
+                        "adja. A jelszót a(z) /opt/q/Quelmar2023.ini fájl [Connection] szakaszának Password kulcsa "
+                        "adja. Ott javítsa.")},
+        {"a login refused in a collection: the user from the ERP's file, its default password from ours",
+         [] {
+             return clerkMessage(
+                 EZSQLException(QStringLiteral("password authentication failed for user \"TavUser\""),
+                                QStringLiteral("28P01"))
+                     .markLoginRefused()
+                     .markConnectTarget({QStringLiteral("erp"), 5432, QStringLiteral("TavUser"), true,
+                                         {QStringLiteral("/opt/q/Tavolix.ini"), QStringLiteral("DataBase"),
+                                          QStringLiteral("User")},
+                                         {QStringLiteral("/opt/q/Quelmar2023.ini"), QStringLiteral("Settings"),
+                                          QStringLiteral("DefaultPassword")}}));
+         },
+         QStringLiteral("Az adatbázis-szerver (gép: erp, port: 5432) nem fogadta el a(z) „TavUser” felhasználó "
+                        "bejelentkezését: password authentication failed for user \"TavUser\".\n"
+                        "A felhasználó nevét a(z) /opt/q/Tavolix.ini fájl [DataBase] szakaszának User kulcsa adja. A "
+                        "jelszót a(z) /opt/q/Quelmar2023.ini fájl [Settings] szakaszának DefaultPassword kulcsa adja. "
+                        "Ott javítsa.")},
+        {"a login refused with an empty password: libpq's password file or PGPASSWORD gave it",
+         [] {
+             const QString ini = QStringLiteral("/opt/q/Quelmar2023.ini");
+             return clerkMessage(EZSQLException(QStringLiteral("fe_sendauth: no password supplied"))
+                                     .markLoginRefused()
+                                     .markConnectTarget({QStringLiteral("db1"), 65432, QStringLiteral("clerk"), false,
+                                                         {ini, QStringLiteral("Connection"), QStringLiteral("User")},
+                                                         {ini, QStringLiteral("Connection"), QStringLiteral("Password")}}));
+         },
+         QStringLiteral("Az adatbázis-szerver (gép: db1, port: 65432) nem fogadta el a(z) „clerk” felhasználó "
+                        "bejelentkezését: fe_sendauth: no password supplied.\n"
+                        "A felhasználó nevét a(z) /opt/q/Quelmar2023.ini fájl [Connection] szakaszának User kulcsa "
+                        "adja. A jelszó helye a(z) /opt/q/Quelmar2023.ini fájl [Connection] szakaszának Password "
+                        "kulcsa, amely üres; ilyenkor a jelszót a PostgreSQL jelszófájljából vagy a PGPASSWORD "
+                        "környezeti változóból veszi a program. Ott javítsa.")},
+        {"a login refused on a connection made in code names no file",
+         [] {
+             return clerkMessage(EZSQLException(QStringLiteral("password authentication failed for user \"x\""),
+                                                QStringLiteral("28P01"))
+                                     .markLoginRefused()
+                                     .markConnectTarget({QStringLiteral("db1"), 5432, QStringLiteral("x"), true, {}, {}}));
+         },
+         QStringLiteral("Az adatbázis-szerver (gép: db1, port: 5432) nem fogadta el a(z) „x” felhasználó "
+                        "bejelentkezését: password authentication failed for user \"x\".")},
         {"the working table held by another writer",
          [] {
              return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("canceling statement due to lock timeout"),

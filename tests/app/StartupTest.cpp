@@ -54,6 +54,70 @@ TEST_F(StartupTest, TheDeploymentFileGivesTheStartupProfile)
     }
 }
 
+// A time limit given in the deployment file is a whole number of seconds, 0
+// or more; anything else is named as a missing key is, not taken for the
+// default.
+TEST_F(StartupTest, ATimeLimitThatIsNoWholeNumberIsNamedWithItsFileSectionAndKey)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quelmar2023.ini"));
+    const QByteArray head = "[Connection]\r\nHost=db1\r\nDatabase=erp\r\nUser=clerk\r\n";
+    struct Case {
+        const char* line;
+        int connectTimeout, queryTimeout; // when read
+        const char* refusedKey;            // else
+        const char* refusedValue;
+    };
+    const Case cases[] = {
+        {"", 10, 600, nullptr, nullptr},
+        {"QueryTimeout=0", 10, 0, nullptr, nullptr},
+        {"QueryTimeout=45", 10, 45, nullptr, nullptr},
+        {"ConnectTimeout=0\r\nQueryTimeout=3600", 0, 3600, nullptr, nullptr},
+        {"QueryTimeout=-5", 0, 0, "QueryTimeout", "-5"},
+        {"QueryTimeout=abc", 0, 0, "QueryTimeout", "abc"},
+        {"QueryTimeout=1.5", 0, 0, "QueryTimeout", "1.5"},
+        {"QueryTimeout=", 0, 0, "QueryTimeout", ""},
+        {"QueryTimeout=99999999999", 0, 0, "QueryTimeout", "99999999999"},
+        {"ConnectTimeout=-1", 0, 0, "ConnectTimeout", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(writeText(path, head + c.line + "\r\n"));
+        if (!c.refusedKey) {
+            const DeploymentSettings d = DeploymentSettings::read(path);
+            EXPECT_EQ(d.connection.connectTimeout, c.connectTimeout);
+            EXPECT_EQ(d.connection.queryTimeout, c.queryTimeout);
+            continue;
+        }
+        try {
+            DeploymentSettings::read(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const EDeploymentError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("A(z) %1 fájl [Connection] szakaszában a %2 kulcs értéke („%3”) "
+                                                  "nem nemnegatív egész szám (másodperc; 0: nincs korlát)")
+                                       .arg(path, QLatin1String(c.refusedKey), QString::fromUtf8(c.refusedValue)));
+        }
+    }
+}
+
+// The sample deployment file of the repository reads as its comments say:
+// its comment lines are nothing to the reader, every key has its default.
+TEST_F(StartupTest, TheSampleDeploymentFileGivesEveryDefault)
+{
+    const DeploymentSettings d = DeploymentSettings::read(QStringLiteral(QUELMAR_SOURCE_DIR "/deploy/Quelmar2023.ini"));
+    EXPECT_EQ(d.connection.hostName, QStringLiteral("localhost"));
+    EXPECT_EQ(d.connection.database, QStringLiteral("Tavolix_Data"));
+    EXPECT_EQ(d.connection.user, QStringLiteral("TavUser"));
+    EXPECT_EQ(d.connection.password, QString());
+    EXPECT_EQ(d.connection.libraryLocation, QString());
+    EXPECT_EQ(d.connection.port, DeploymentSettings::kDefaultPort);
+    EXPECT_EQ(d.connection.protocol, DeploymentSettings::defaultProtocol());
+    const ConnectionSettings defaults;
+    EXPECT_EQ(d.connection.connectTimeout, defaults.connectTimeout);
+    EXPECT_EQ(d.connection.queryTimeout, defaults.queryTimeout);
+    EXPECT_EQ(d.defaultPassword, QString());
+}
+
 // A start that fails shows the system's box with the error's own class and
 // ends with exit code 1; no window is made.
 TEST_F(StartupTest, AFailedStartNamesTheErrorsClass)
@@ -112,6 +176,34 @@ TEST_F(StartupTest, AGoodDeploymentFileOpensTheWindowConnected)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->ZConnection1->Connected());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A login the server refuses at start-up: the box names the deployment file
+// and its keys, where the user and the password are to be corrected.
+TEST_F(StartupTest, ARefusedLoginNamesTheDeploymentFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quelmar2023.ini"));
+    const ConnectionSettings s = TestDatabase::shared().settings();
+    ASSERT_TRUE(writeText(path, QStringLiteral("[Connection]\r\nHost=%1\r\nDatabase=%2\r\nUser=%3\r\n"
+                                               "Password=not-the-password\r\nPort=%4\r\n")
+                                    .arg(s.hostName, s.database, s.user)
+                                    .arg(s.port)
+                                    .toUtf8()));
+    EXPECT_EQ(createMainWindow(path, startupBoxes), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString text = boxes[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Az adatbázis-szerver (gép: %1, port: %2) nem fogadta el a(z) „%3” "
+                                             "felhasználó bejelentkezését: ")
+                                  .arg(s.hostName)
+                                  .arg(s.port)
+                                  .arg(s.user)))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("A felhasználó nevét a(z) %1 fájl [Connection] szakaszának User kulcsa "
+                                             "adja. A jelszót a(z) %1 fájl [Connection] szakaszának Password kulcsa "
+                                             "adja. Ott javítsa.")
+                                  .arg(path)))
+        << text.toStdString();
 }
 
 } // namespace

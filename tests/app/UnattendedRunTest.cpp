@@ -8,6 +8,7 @@
 
 #include "db/PgResult.h"
 #include "support/OwnServer.h"
+#include "support/SilentListener.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -222,6 +223,7 @@ TEST(UnattendedArgumentsTest, BadArgumentsEndWithExitCode2AndOneLine)
         ASSERT_EQ(r.errLines.size(), 1) << r;
         EXPECT_TRUE(r.errLines[0].startsWith(QStringLiteral("Quelmar2023: "))) << r;
         EXPECT_TRUE(r.errLines[0].contains(QString::fromUtf8(c.named))) << r;
+        EXPECT_TRUE(r.errLines[0].endsWith(QStringLiteral(". A kapcsolók leírása: Quelmar2023 --help"))) << r;
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_EQ(program.contents(), untouched);
@@ -236,6 +238,11 @@ TEST(UnattendedArgumentsTest, HelpAndVersionGoToStandardOutput)
     EXPECT_TRUE(help.errLines.isEmpty()) << help;
     for (const char* option : {"--collect <ÉÉÉÉ-HH>", "--no-rebuild", "--export <ÉÉÉÉ-HH>", "--export-dir <mappa>"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option << "\n" << help.out.toStdString();
+    // Hungarian like the rest, Qt's English headings and texts included.
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Használat: Quelmar2023 [kapcsolók]\n"))) << help.out.toStdString();
+    for (const char* english : {"Usage", "Options", "Displays"})
+        EXPECT_FALSE(help.out.contains(QLatin1String(english))) << english << "\n" << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("kézi javítások elvesznek"))) << "--collect warns of the rebuild";
 
     const ProgramResult version = program.run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version;
@@ -255,6 +262,94 @@ TEST(UnattendedArgumentsTest, WithoutTheDeploymentFileTheRunEndsWithExit1NamingI
     ASSERT_EQ(r.errLines.size(), 1) << r;
     EXPECT_TRUE(r.errLines[0].startsWith(QStringLiteral("Quelmar2023: EDeploymentError: "))) << r;
     EXPECT_TRUE(r.errLines[0].endsWith(program.path(QStringLiteral("Quelmar2023.ini")) + QLatin1Char('.'))) << r;
+}
+
+// Settings that keep the run from connecting: the line says where to fix
+// them (the file, section and key of a refused login; the server and limit
+// of one that does not answer; a limit that is no whole number).
+TEST(UnattendedSettingsTest, ASettingThatKeepsTheRunFromConnectingIsNamedWithItsPlace)
+{
+    REQUIRE_TEST_SERVER();
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    const ConnectionSettings db = TestDatabase::shared().settings();
+    ConnectionSettings wrong = db;
+    wrong.password = QStringLiteral("not-the-password");
+    struct Case {
+        const char* name;
+        ConnectionSettings deployment, erp;
+        QString deploymentExtra; // lines added to [Connection]
+        bool erpHasPassword;
+        QStringList args;
+        QString lineStart;
+        QString lineEnd;
+    };
+    const QString refused = QStringLiteral("Quelmar2023: EZSQLException: Az adatbázis-szerver (gép: %1, port: %2) "
+                                           "nem fogadta el a(z) „%3” felhasználó bejelentkezését: ")
+                                .arg(db.hostName)
+                                .arg(db.port)
+                                .arg(db.user);
+    const QString collect[] = {QStringLiteral("--collect"), QStringLiteral("2025-03")};
+    const QString exportArgs[] = {QStringLiteral("--export"), QStringLiteral("2025-03")};
+    const Case cases[] = {
+        {"the deployment file's password", wrong, db, QString(), true, {exportArgs[0], exportArgs[1]}, refused,
+         QStringLiteral("A felhasználó nevét a(z) {ini} fájl [Connection] szakaszának User kulcsa adja. A jelszót "
+                        "a(z) {ini} fájl [Connection] szakaszának Password kulcsa adja. Ott javítsa.")},
+        {"the ERP file's password", db, wrong, QString(), true, {collect[0], collect[1]}, refused,
+         QStringLiteral("A felhasználó nevét a(z) {erp} fájl [DataBase] szakaszának User kulcsa adja. A jelszót "
+                        "a(z) {erp} fájl [DataBase] szakaszának Password kulcsa adja. Ott javítsa.")},
+        {"the default password, the ERP file having none", db, wrong, QString(), false, {collect[0], collect[1]},
+         refused,
+         QStringLiteral("A felhasználó nevét a(z) {erp} fájl [DataBase] szakaszának User kulcsa adja. A jelszót "
+                        "a(z) {ini} fájl [Settings] szakaszának DefaultPassword kulcsa adja. Ott javítsa.")},
+        {"a server that does not answer", db, db,
+         QStringLiteral("Host=127.0.0.1\nPort=%1\nConnectTimeout=2\n").arg(silent.port()), true,
+         {exportArgs[0], exportArgs[1]},
+         QStringLiteral("Quelmar2023: EZSQLException: Az adatbázis-szerver (gép: 127.0.0.1, port: %1) 2 "
+                        "másodpercen belül nem válaszolt a kapcsolódásra. ")
+             .arg(silent.port()),
+         QStringLiteral("Ellenőrizze, hogy a szerver fut-e, és hogy a gép neve és a port helyes-e; a várakozás "
+                        "határa a ConnectTimeout beállítás.")},
+        {"a QueryTimeout that is no number", db, db, QStringLiteral("QueryTimeout=abc\n"), true,
+         {exportArgs[0], exportArgs[1]},
+         QStringLiteral("Quelmar2023: EDeploymentError: "),
+         QStringLiteral("A(z) {ini} fájl [Connection] szakaszában a QueryTimeout kulcs értéke („abc”) nem "
+                        "nemnegatív egész szám (másodperc; 0: nincs korlát).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramCopy program(c.deployment, c.erp);
+        ASSERT_TRUE(program.ok());
+        const QString deploymentFile = program.path(QStringLiteral("Quelmar2023.ini"));
+        const QString erpFile = program.path(QStringLiteral("Tavolix.ini"));
+        // Later lines of a key do not count: the extra lines go first.
+        const auto rewrite = [](const QString& path, const std::function<QString(QString)>& change) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = change(QString::fromUtf8(f.readAll()));
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        };
+        rewrite(deploymentFile, [&](QString t) {
+            return t.replace(QStringLiteral("[Connection]\n"), QStringLiteral("[Connection]\n") + c.deploymentExtra)
+                .replace(QStringLiteral("DefaultPassword=") + db.password,
+                         QStringLiteral("DefaultPassword=") + wrong.password);
+        });
+        if (!c.erpHasPassword)
+            rewrite(erpFile, [](QString t) {
+                return t.remove(QRegularExpression(QStringLiteral("Password=[^\r]*\r\n")));
+            });
+
+        const ProgramResult r = program.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r;
+        ASSERT_FALSE(r.errLines.isEmpty()) << r;
+        const QString line = r.errLines.constLast();
+        EXPECT_TRUE(line.startsWith(c.lineStart)) << r;
+        QString end = c.lineEnd;
+        end.replace(QStringLiteral("{ini}"), deploymentFile).replace(QStringLiteral("{erp}"), erpFile);
+        EXPECT_TRUE(line.endsWith(end)) << r << "\nexpected the end: " << end.toStdString();
+    }
 }
 
 // The report fixture on the shared test server, and programs pointed at it.

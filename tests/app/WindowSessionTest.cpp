@@ -185,7 +185,12 @@ TEST_F(WindowSessionTest, ASilentServerAtACollectionEndsInAnErrorWithinTheBudget
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "within the budget";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("timeout"))) << boxes[0].text.toStdString();
+    // The server the collection went to (Tavolix.ini's) and the limit.
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Az adatbázis-szerver (gép: %1, port: %2) 2 másodpercen belül "
+                                                        "nem válaszolt a kapcsolódásra.")
+                                             .arg(s.hostName)
+                                             .arg(silent.port())))
+        << boxes[0].text.toStdString();
     EXPECT_FALSE(form->collecting());
     QCloseEvent close;
     QApplication::sendEvent(form.get(), &close);

@@ -263,6 +263,64 @@ TEST_F(GridTest, OneEscDropsAPendingValueWhereverTheGridsFocusIs)
     }
 }
 
+// A row with a value taken over from one cell and another cell being edited
+// (row 1: code A1, qty 5): the first Esc gives back only the cell being
+// edited, the second cancels the row, as the usual data grids have it.
+TEST_F(GridTest, FirstEscRestoresTheEditedCellSecondCancelsTheRow)
+{
+    struct Case {
+        const char* name;
+        const char* firstCell; // typed and taken over by Enter
+        QString firstText;
+        const char* editedCell; // then edited
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a text typed into the other cell", "qty", QStringLiteral("7"), "code", [] { type(QStringLiteral("Z9")); }},
+        {"the other cell's editor opened by F2, nothing typed", "qty", QStringLiteral("7"), "code",
+         [] { key(Qt::Key_F2); }},
+        {"editor open while the grid itself has the keyboard", "qty", QStringLiteral("7"), "code",
+         [this] {
+             type(QStringLiteral("Z9"));
+             grid->setFocus();
+         }},
+        {"a text the field refused, editor kept", "code", QStringLiteral("Z9"), "qty",
+         [this] {
+             type(QStringLiteral("abc"));
+             key(Qt::Key_Down);
+             ASSERT_EQ(errors.size(), 1) << "refused";
+             ASSERT_EQ(ds->RecNo(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnFirstQty();
+        const QString firstBefore = shown(0, c.firstCell);
+        const QString editedBefore = shown(0, c.editedCell);
+        grid->setCurrentIndex(cell(0, c.firstCell));
+        type(c.firstText);
+        key(Qt::Key_Enter);
+        grid->setCurrentIndex(cell(0, c.editedCell));
+        c.edit();
+        ASSERT_TRUE(grid->isEditorOpen());
+
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(grid->isEditorOpen());
+        EXPECT_EQ(ds->State(), dsEdit) << "the row keeps what was taken over";
+        EXPECT_EQ(shown(0, c.firstCell), c.firstText);
+        EXPECT_EQ(shown(0, c.editedCell), editedBefore);
+        EXPECT_TRUE(grid->hasFocus());
+
+        key(Qt::Key_Escape);
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(shown(0, c.firstCell), firstBefore);
+        key(Qt::Key_Down);
+        EXPECT_EQ(ds->RecNo(), 2);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT code || ' ' || qty FROM wgrid WHERE kod = 1")),
+                  QStringLiteral("A1 5"));
+    }
+}
+
 // A new row: one Esc in its open editor takes the row away.
 TEST_F(GridTest, OneEscDropsANewRowWithItsEditor)
 {
