@@ -145,8 +145,10 @@ TEST_F(StartupTest, TheStartLooksIntoExportWithoutWritingAndNamesAJournalItSetAs
             boxes.clear();
             const std::unique_ptr<TForm1> window = createMainWindow(dir.filePath(QStringLiteral("Quelmar2023.ini")),
                                                                     startupBoxes);
-            chattr("-i");
             ASSERT_NE(window, nullptr);
+            window->dialogPresenter().setResponder(responder());
+            QApplication::processEvents();
+            chattr("-i");
             EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
             EXPECT_EQ(listing(), before);
         }
