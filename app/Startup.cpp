@@ -30,7 +30,8 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
         // Sets of report files that killed exports left half in place, in
         // every folder listed as having one and in Export beside the program
         // (the deployment file's folder).
-        const QString programDir = QDir::toNativeSeparators(QFileInfo(deploymentFile).absolutePath()) + QDir::separator();
+        const QString programDir =
+            QDir::toNativeSeparators(QFileInfo(deploymentFile).absolutePath()) + QDir::separator();
         // What went wrong there is shown over the window once its message
         // loop runs.
         QStringList problems;
