@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "collect/CollectionRun.h"
 #include "db/Errors.h"
+#include "export/ExportFolderCheck.h"
 #include "export/ExportLock.h"
 #include "export/InOutError.h"
 #include "export/ReportFolder.h"
@@ -67,6 +68,12 @@ QString notRegularFile(const EReportTargetError& e)
 QString unwritableCharacter(const EReportTextError& e)
 {
     const char32_t c = e.character();
+    if (c == U';')
+        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” érték pontosvesszőt (;) "
+                              "tartalmaz, amely a fájlban a mezőket választja el: a sor eggyel több mezőt kapna, "
+                              "mint a fejléc. A program egyik fájlt sem hozta létre, a korábbiak változatlanok; "
+                              "javítsa az értéket, és hozza létre újra a fájlokat")
+            .arg(e.fileName(), QString::number(e.row()), e.column(), e.value());
     if (c == U'\r' || c == U'\n')
         return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
                               "sorát kettétörné")
@@ -89,6 +96,50 @@ QString fileError(const EInOutError& e)
                               "mappa létezik-e, és hogy írhat-e bele")
             .arg(e.fileName(), e.message());
     return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2").arg(e.fileName(), e.message());
+}
+
+// What the program did with a journal it could not follow, and what the
+// clerk should look at.
+QString journalSetAside(const EExportJournalError& e)
+{
+    const QString why = e.problem() == EExportJournalError::Problem::Unreadable
+        ? QStringLiteral("nem a program által írt napló (a fejléce nem egyezik)")
+        : QStringLiteral("a korábbi fájlok közül nem mindegyiket lehetett visszaállítani");
+    QString text = QStringLiteral("Egy félbeszakadt fájl-létrehozás naplója, %1, nem követhető: %2. A program a "
+                                  "fájlokat úgy hagyta, ahogy vannak, a naplót pedig %3 néven félretette.\n")
+                       .arg(e.journal(), why, e.setAsideAs());
+    if (e.filesToCheck().isEmpty())
+        text += QStringLiteral("Ellenőrizze a mappa jelentésfájljait.");
+    else
+        text += QStringLiteral("Ellenőrizze ezeket a fájlokat: %1.").arg(e.filesToCheck().join(QStringLiteral(", ")));
+    if (!e.leftovers().isEmpty())
+        text += QStringLiteral(" A program fájljai mellettük (%1) a következő indításkor vagy fájl-létrehozáskor "
+                               "törlődnek.")
+                    .arg(e.leftovers().join(QStringLiteral(", ")));
+    return text + QStringLiteral("\nA fájlok újbóli létrehozása teljes, új készletet ír.");
+}
+
+// Found before anything was collected or written.
+QString exportFolderUnusable(const EExportFolderError& e)
+{
+    QString what;
+    switch (e.problem()) {
+    case EExportFolderError::Problem::Missing:
+        what = QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát, vagy adjon meg egy "
+                              "létezőt");
+        break;
+    case EExportFolderError::Problem::NotAFolder:
+        what = QStringLiteral("nem mappa, hanem fájl. Adjon meg egy mappát");
+        break;
+    case EExportFolderError::Problem::NotWritable:
+        what = QStringLiteral("nem írható (%1). Adjon a mappára írási jogot annak a felhasználónak, aki a programot "
+                              "futtatja, vagy adjon meg egy másik mappát")
+                   .arg(e.systemText());
+        break;
+    }
+    return QStringLiteral("A fájlok mappája, %1, %2. Az adatgyűjtés nem kezdődött el: a készlet tábla és a "
+                          "fájlok változatlanok.")
+        .arg(e.folder(), what);
 }
 
 // What the clerk can do about a row kept in edit, for the list it is in: the
@@ -208,5 +259,16 @@ QString clerkMessage(const Exception& e)
                               "létre a fájlokat ugyanebbe a mappába (%1). Várja meg, amíg végez, majd hozza létre "
                               "újra a fájlokat.")
             .arg(busy->folder());
+}
+
+        return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2")
+            .arg(io->fileName(), io->message());
+    if (const auto* journal = dynamic_cast<const EExportJournalError*>(&e))
+        return journalSetAside(*journal);
+    if (const auto* folder = dynamic_cast<const EExportFolderError*>(&e))
+        return exportFolderUnusable(*folder);
+    if (dynamic_cast<const EExportBusyError*>(&e))
+        return QStringLiteral("Egy másik ablak éppen most hozza létre a fájlokat ugyanebbe az Export mappába. "
+                              "Várja meg, amíg végez, majd hozza létre újra a fájlokat.");
     return e.message();
 }

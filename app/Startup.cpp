@@ -5,10 +5,10 @@
 #include "app/MainForm.h"
 #include "export/ReportFiles.h"
 #include "export/ReportSet.h"
-#include "platform/SpecialFolders.h"
-
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass, const QString& message)
 {
@@ -27,9 +27,22 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
 {
     try {
         auto window = std::make_unique<TForm1>(DeploymentSettings::read(deploymentFile));
-        // A set of report files that a killed export left half in place.
-        const QString exportFolder = reportFolder(platform::programDirWithSeparator());
-        dialogs::guarded(window.get(), [&] { recoverInterruptedExport(exportFolder); });
+        // Sets of report files that killed exports left half in place, in
+        // every folder listed as having one and in Export beside the program
+        // (the deployment file's folder).
+        const QString programDir =
+            QDir::toNativeSeparators(QFileInfo(deploymentFile).absolutePath()) + QDir::separator();
+        // What went wrong there is shown over the window once its message
+        // loop runs.
+        QStringList problems;
+        recoverInterruptedExports({reportFolder(programDir)},
+                                  [&](const Exception& e) { problems << clerkMessage(e); });
+        if (!problems.isEmpty()) {
+            QTimer::singleShot(0, window.get(), [form = window.get(), problems] {
+                for (const QString& problem : problems)
+                    dialogs::showError(form, problem);
+            });
+        }
         return window;
     } catch (const Exception& e) {
         reportStartupFailure(startupBoxes, e.className(), clerkMessage(e));

@@ -15,10 +15,11 @@ int reportStartupFailure(const DialogPresenter& boxes, const QString& errorClass
 
 // Reads the deployment file and creates the main window, which connects. On
 // any error shows the box above through startupBoxes and returns null; the
-// program then ends with exit code 1. Then undoes a set of report files that
-// a killed export left half in place (an error there is shown in the
-// window's standard box: the window exists by then and owns the presenter of
-// its boxes).
+// program then ends with exit code 1. Then finishes the sets of report files
+// that killed exports left half in place (recoverInterruptedExports, with the
+// Export folder beside the deployment file, which is the program's folder;
+// an error there is shown in the window's standard box once its message
+// loop runs: the window owns the presenter of its boxes).
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const DialogPresenter& startupBoxes);
 // The same, showing the start-up box as a real box.
 std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile);

@@ -5,6 +5,9 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "db/ZDataset.h"
+#include "export/ExportFolderCheck.h"
+#include "export/ReportFiles.h"
+#include "export/ReportSet.h"
 #include "platform/Exception.h"
 #include "platform/SpecialFolders.h"
 
@@ -56,20 +59,56 @@ void UnattendedRun::collect(const Period& month, bool rebuild)
     run->run();
 }
 
+void UnattendedRun::recoverInterruptedExports()
+{
+    // As the window's start does; what its box would say goes out as a line.
+    ::recoverInterruptedExports({reportFolder(programDir_)}, [this](const Exception& e) {
+        writeLine_(errorLine(e.className(), clerkMessage(e)));
+    });
+}
+
+QString UnattendedRun::exportFolder(const QString& exportDir) const
+{
+    return exportDir.isEmpty() ? reportFolder(programDir_) : exportDir;
+}
+
+void UnattendedRun::checkExportFolder(const QString& exportDir) const { ::checkExportFolder(exportFolder(exportDir)); }
+
 void UnattendedRun::exportFiles(const Period& month, const QString& exportDir)
 {
     period_ = month;
+    if (!lists_.ZQuery4->Active())
+        lists_.ZQuery4->Open();
+    // The inventory file is named after the month of its rows; another
+    // month's would replace that month's file.
+    if (const std::optional<Period> held = inventoryPeriod(*lists_.ZQuery4); held && *held != month)
+        throw EInventoryMonthError(*held, month);
     if (lists_.collectedPeriod() != month || !lists_.ZQuery1->Active() || !lists_.ZQuery2->Active()) {
         reopen(*lists_.ZQuery1);
         reopen(*lists_.ZQuery2);
     }
-    if (!lists_.ZQuery4->Active())
-        lists_.ZQuery4->Open();
 
     ExportJob job = lists_.exportJob(programDir_, month);
     job.exportDir = exportDir;
     for (const ExportedReport& file : exportReports(job))
         writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor").arg(file.fileName).arg(file.rows));
+}
+
+namespace {
+
+QString monthText(const Period& p) { return QStringLiteral("%1-%2").arg(p.year).arg(p.month, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+EInventoryMonthError::EInventoryMonthError(const Period& held, const Period& asked)
+    : Exception(QStringLiteral("A készlet tábla a %1 hónap készletét tartalmazza, nem a %2 hónapét, ezért a "
+                               "program egyik fájlt sem hozta létre. A %2 hónap fájljai: --collect %2 --export %2 "
+                               "(ez a készlet táblát a hónapra újraépíti, a tábla javításai elvesznek); a tábla "
+                               "hónapjáé: --export %1.")
+                    .arg(monthText(held), monthText(asked)))
+    , held_(held)
+    , asked_(asked)
+{
 }
 
 QString errorLine(const QString& errorClass, const QString& message)
@@ -84,6 +123,9 @@ int runUnattended(const UnattendedRequest& request, const LineSink& writeLine)
 {
     try {
         UnattendedRun run(DeploymentSettings::read(), platform::programDirWithSeparator(), writeLine);
+        run.recoverInterruptedExports();
+        if (request.exportMonth)
+            run.checkExportFolder(request.exportDir);
         run.connect();
         if (request.collect)
             run.collect(*request.collect, request.rebuild);

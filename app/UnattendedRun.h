@@ -15,6 +15,7 @@
 #include "app/ReportLists.h"
 #include "collect/Period.h"
 #include "collect/TavolixSettings.h"
+#include "platform/Exception.h"
 #include "review/SortState.h"
 
 #include <QString>
@@ -22,23 +23,50 @@
 
 struct UnattendedRequest;
 
+// The working table holds the stock of another month than the one the run
+// exports: the inventory file would carry that month's name and replace its
+// file, beside sales files of the asked month. Nothing is written.
+class EInventoryMonthError : public Exception {
+public:
+    EInventoryMonthError(const Period& held, const Period& asked);
+    QString className() const override { return QStringLiteral("EInventoryMonthError"); }
+    const Period& held() const { return held_; }
+    const Period& asked() const { return asked_; }
+
+private:
+    Period held_;
+    Period asked_;
+};
+
 using LineSink = std::function<void(const QString&)>;
 
 class UnattendedRun {
 public:
     UnattendedRun(const DeploymentSettings& deployment, QString programDir, LineSink writeLine);
 
+    // The start's recovery of report file sets that killed exports left
+    // half in place (recoverInterruptedExports); each error goes out as an
+    // error line, and the run goes on.
+    void recoverInterruptedExports();
     // The window's connect at start-up, with the deployment profile.
     void connect();
     // "Adatok legyűjtése" for month, the question answered Yes (rebuild) or No.
     void collect(const Period& month, bool rebuild);
+    // The folder the files of exportDir go to (empty: Export beside the
+    // executable) is one the export can write into; raises
+    // EExportFolderError, naming it, when not. Run before the collection, so
+    // a bad folder leaves the working table alone.
+    void checkExportFolder(const QString& exportDir) const;
     // "Fájlok létrehozása": the sales lists of month (the ones just collected
     // when the collection was for that month) and the working table, into
-    // exportDir (empty: Export beside the executable).
+    // exportDir (empty: Export beside the executable). Raises
+    // EInventoryMonthError, writing nothing, when the working table holds
+    // the stock of another month.
     void exportFiles(const Period& month, const QString& exportDir);
 
 private:
     void readIniFile();
+    QString exportFolder(const QString& exportDir) const;
 
     DeploymentSettings deployment_;
     QString programDir_;

@@ -82,8 +82,9 @@ std::optional<std::vector<JournalEntry>> readJournal(const QString& folder)
 // Puts the earlier files of a set back where its new files may already
 // stand: a file not yet replaced still has its new file beside it, which
 // goes; a replaced one gets its kept file back, or, where there was none,
-// its new file goes. False when a kept file could not be put back.
-bool undo(const QString& folder, const std::vector<JournalEntry>& entries)
+// its new file goes. False when a kept file could not be put back; the
+// names of those files go to notRestored.
+bool undo(const QString& folder, const std::vector<JournalEntry>& entries, QStringList* notRestored = nullptr)
 {
     bool restored = true;
     for (const JournalEntry& e : entries) {
@@ -103,6 +104,8 @@ bool undo(const QString& folder, const std::vector<JournalEntry>& entries)
             }
         } catch (const EInOutError&) {
             restored = false;
+            if (notRestored)
+                *notRestored << e.fileName;
         }
     }
     try {
@@ -113,57 +116,162 @@ bool undo(const QString& folder, const std::vector<JournalEntry>& entries)
     return restored;
 }
 
+// The program's temporary files in the folder ("<file>.quelmar-new" and
+// "<file>.quelmar-kept", regular files only).
+QStringList strayFiles(const QString& folder)
+{
+    const QStringList ours = {QLatin1Char('*') + rf::kNewSuffix, QLatin1Char('*') + rf::kKeptSuffix};
+    QStringList names = QDir(folder).entryList(ours, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    names.removeIf([&](const QString& name) {
+        const rf::Entry e = rf::entryAt(rf::join(folder, name));
+        return e.kind != rf::Kind::RegularFile || e.link;
+    });
+    return names;
+}
+
 // The program's temporary files that no set owns any more.
 void removeStrayFiles(const QString& folder)
 {
-    const QStringList ours = {QLatin1Char('*') + rf::kNewSuffix, QLatin1Char('*') + rf::kKeptSuffix};
-    const QStringList names =
-        QDir(folder).entryList(ours, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
-    for (const QString& name : names) {
-        const QString path = rf::join(folder, name);
-        const rf::Entry e = rf::entryAt(path);
-        if (e.kind == rf::Kind::RegularFile && !e.link)
-            rf::remove(path, QString());
-    }
+    for (const QString& name : strayFiles(folder))
+        rf::remove(rf::join(folder, name), QString());
 }
 
-// Under the folder's lock: an interrupted set undone, then its leftovers.
+// A journal, or temporary files of the program's own: what a killed set
+// leaves.
+bool hasLeftovers(const QString& folder)
+{
+    return rf::entryAt(rf::join(folder, rf::kJournalName)).kind != rf::Kind::Absent || !strayFiles(folder).isEmpty();
+}
+
+// Every new file of the set already stands in place: only the journal and
+// the kept files are left to go.
+bool allInPlace(const QString& folder, const std::vector<JournalEntry>& entries)
+{
+    for (const JournalEntry& e : entries) {
+        if (rf::entryAt(rf::join(folder, e.fileName) + rf::kNewSuffix).kind != rf::Kind::Absent)
+            return false;
+    }
+    return true;
+}
+
+// The report files that "<file>.quelmar-new" and "<file>.quelmar-kept" names
+// stand beside.
+QStringList reportFilesOf(const QStringList& strays)
+{
+    QStringList names;
+    for (QString name : strays) {
+        name.chop(name.endsWith(rf::kNewSuffix) ? rf::kNewSuffix.size() : rf::kKeptSuffix.size());
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+// The journal renamed so that no run follows it again; the files stay as
+// they stand.
+[[noreturn]] void setAside(const QString& folder, EExportJournalError::Problem problem, QStringList filesToCheck)
+{
+    const QString journal = rf::join(folder, rf::kJournalName);
+    const QString badName = rf::kJournalName + QStringLiteral(".bad");
+    rf::replace(journal, rf::join(folder, badName), QDir::toNativeSeparators(journal));
+    try {
+        rf::syncFolder(folder);
+    } catch (const EInOutError&) {
+        // The rename stands for this run; at worst a crash brings the
+        // journal back, to be set aside again.
+    }
+    const QStringList leftovers = strayFiles(folder);
+    if (filesToCheck.isEmpty())
+        filesToCheck = reportFilesOf(leftovers);
+    throw EExportJournalError(QDir::toNativeSeparators(journal), badName, problem, filesToCheck, leftovers);
+}
+
+// Under the folder's lock: an interrupted set completed or undone, then its
+// leftovers.
 void recoverHeld(const QString& folder)
 {
     const QString journal = rf::join(folder, rf::kJournalName);
     if (rf::entryAt(journal).kind != rf::Kind::Absent) {
         const auto entries = readJournal(folder);
         if (!entries)
-            throw inOutErrorFor(0, journal).about(rf::kJournalName);
-        if (!undo(folder, *entries))
-            throw inOutErrorFor(0, journal).about(rf::kJournalName);
-        rf::remove(journal, QString());
+            setAside(folder, EExportJournalError::Problem::Unreadable, {});
+        if (allInPlace(folder, *entries)) {
+            // The kept files are removed with the other leftovers below.
+        } else if (QStringList notRestored; !undo(folder, *entries, &notRestored)) {
+            setAside(folder, EExportJournalError::Problem::NotRestored, notRestored);
+        }
+        rf::remove(journal, QDir::toNativeSeparators(journal));
         rf::syncFolder(folder);
     }
     removeStrayFiles(folder);
 }
 
+QString messageFor(const QString& journal, const QString& setAsideAs, EExportJournalError::Problem problem,
+                   const QStringList& filesToCheck)
+{
+    const QString why = problem == EExportJournalError::Problem::Unreadable
+        ? QStringLiteral("it is not a journal this program wrote")
+        : QStringLiteral("an earlier file could not be put back");
+    return QStringLiteral("The export journal %1 could not be followed (%2); the files were left as they are and "
+                          "the journal renamed to %3. Check: %4")
+        .arg(journal, why, setAsideAs,
+             filesToCheck.isEmpty() ? QStringLiteral("the report files of the folder")
+                                    : filesToCheck.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+EExportJournalError::EExportJournalError(const QString& journal, const QString& setAsideAs, Problem problem,
+                                         const QStringList& filesToCheck, const QStringList& leftovers)
+    : Exception(messageFor(journal, setAsideAs, problem, filesToCheck))
+    , journal_(journal)
+    , setAsideAs_(setAsideAs)
+    , problem_(problem)
+    , filesToCheck_(filesToCheck)
+    , leftovers_(leftovers)
+{
+}
 
 void ReportPlacement::replace(const QString& from, const QString& to, const QString& fileName) const
 {
     rf::replace(from, to, fileName);
 }
 
+void ReportPlacement::dropJournal(const QString& journal) const { rf::remove(journal, QString()); }
+
 ReportSet::ReportSet(QString folder, const ReportPlacement* placement)
     : folder_(std::move(folder)), placement_(placement)
 {
 }
 
-// The sinks go first (removing their new files), then the lock.
-ReportSet::~ReportSet() { files_.clear(); }
+// The sinks go first (removing their new files), then the folder leaves the
+// list unless a journal or a kept file stays for the next run, then the lock.
+ReportSet::~ReportSet()
+{
+    files_.clear();
+    if (!listed_)
+        return;
+    try {
+        if (!hasLeftovers(folder_))
+            inProgress_.remove(folder_);
+    } catch (const Exception&) {
+        // The next start finds nothing there and takes it off.
+    }
+}
 
 void ReportSet::takeFolder()
 {
     if (lock_)
         return;
     lock_.emplace(folder_);
-    recoverHeld(folder_);
+    try {
+        recoverHeld(folder_);
+        inProgress_.add(folder_);
+    } catch (...) {
+        lock_.reset();
+        throw;
+    }
+    listed_ = true;
 }
 
 void ReportSet::checkTarget(const QString& fileName) const
@@ -222,18 +330,24 @@ void ReportSet::commit()
         }
         rf::syncFolder(folder_);
     } catch (const Exception&) {
-        // The earlier set back; when that fails, the journal stays for the
-        // next try.
+        // The earlier set back. A kept file that cannot be put back leaves
+        // a mixed set, which the journal could no longer tell from a
+        // complete one: it is set aside, naming the files. When only the
+        // folder could not be made durable, the journal stays for the next
+        // try.
         for (const auto& file : files_)
             file->handOver();
-        if (undo(folder_, entries))
+        QStringList notRestored;
+        if (undo(folder_, entries, &notRestored))
             QFile::remove(rf::join(folder_, rf::kJournalName));
+        else if (!notRestored.isEmpty())
+            setAside(folder_, EExportJournalError::Problem::NotRestored, notRestored);
         throw;
     }
 
     // The new set stands once the journal is gone; the kept files are then
     // leftovers, removed now or by the next run.
-    rf::remove(rf::join(folder_, rf::kJournalName), QString());
+    placement.dropJournal(rf::join(folder_, rf::kJournalName));
     rf::syncFolder(folder_);
     for (const JournalEntry& e : entries) {
         if (e.hadEarlier)
@@ -242,14 +356,49 @@ void ReportSet::commit()
     files_.clear();
 }
 
-void recoverInterruptedExport(const QString& folder)
+bool recoverInterruptedExport(const QString& folder)
 {
     if (!QFileInfo(folder).isDir())
-        return;
+        return true;
+    // A lock file without a journal or temporary files is a killed run's
+    // too (or a run that has just begun, which the lock tells).
+    if (!hasLeftovers(folder) && rf::entryAt(rf::join(folder, rf::kLockName)).kind == rf::Kind::Absent)
+        return true;
     try {
         ExportLock lock(folder);
         recoverHeld(folder);
     } catch (const EExportBusyError&) {
         // That export finishes its own set.
+        return false;
+    }
+    return true;
+}
+
+void recoverInterruptedExports(const QStringList& alsoFolders, const std::function<void(const Exception&)>& report)
+{
+    // True when the folder has nothing left to recover.
+    auto recover = [&](const QString& folder) {
+        try {
+            return recoverInterruptedExport(folder);
+        } catch (const EExportJournalError& e) {
+            report(e);
+            return true; // set aside: nothing left to follow
+        } catch (const Exception& e) {
+            report(e);
+            return false;
+        }
+    };
+    QStringList visited;
+    try {
+        ExportsInProgress().visit([&](const QString& folder) {
+            visited << folder;
+            return !recover(folder);
+        });
+    } catch (const Exception& e) {
+        report(e);
+    }
+    for (const QString& folder : alsoFolders) {
+        if (!visited.contains(listedFolderName(folder)))
+            recover(folder);
     }
 }

@@ -25,11 +25,13 @@ void appendValue(QString& line, const TField& field, QChar decimalSeparator)
         line += v.toString();
 }
 
-// The first CR or LF in the line from `from` on, or -1.
-qsizetype lineBreakIn(const QString& line, qsizetype from)
+// The first character from `from` on that would break the line's fields: a
+// CR or LF (a second line) or a ";" (one field more than the header); -1 when
+// there is none.
+qsizetype fieldBreakIn(const QString& line, qsizetype from)
 {
     for (qsizetype i = from, n = line.size(); i < n; ++i)
-        if (line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n'))
+        if (line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n') || line[i] == QLatin1Char(';'))
             return i;
     return -1;
 }
@@ -76,9 +78,10 @@ void writeReport(ReportSet& set, const QString& fileName, const ReportFileLayout
                 line += QLatin1Char(';');
             starts[k] = line.size();
             appendValue(line, *fields[k], decimalSeparator);
+            if (const qsizetype at = fieldBreakIn(line, starts[k]); at >= 0)
+                throw EReportTextError(fileName, row, columns.value(qsizetype(k)), line[at].unicode(),
+                                       line.mid(starts[k]));
         }
-        if (const qsizetype at = lineBreakIn(line, 0); at >= 0)
-            throw EReportTextError(fileName, row, columnAt(at), line[at].unicode());
         try {
             buffer += platform::toCp1250(line);
         } catch (const platform::Cp1250Error& e) {

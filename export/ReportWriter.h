@@ -8,8 +8,9 @@
 // error) before any file is touched.
 //
 // Raises: the dataset's errors; EInOutError for the file; EReportTextError
-// for a character Windows-1250 cannot represent, or a line break (CR or LF)
-// inside a value, which would split the record.
+// for a character Windows-1250 cannot represent, a line break (CR or LF)
+// inside a value, which would split the record, or a ";" inside a value,
+// which would add a field to it.
 
 #include "export/InOutError.h"
 #include "export/ReportFiles.h"

@@ -47,6 +47,8 @@ public:
     QString dir() const { return dir_.path(); }
     QString path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
     QString exportDir() const { return path(QStringLiteral("Export")); }
+    // The program's local application data (XDG_DATA_HOME).
+    QString dataHome() const { return dataHome_.path(); }
     // Every name in the program's folder and below it.
     QStringList contents() const
     {

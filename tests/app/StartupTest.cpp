@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <iostream>
 
@@ -204,6 +205,66 @@ TEST_F(StartupTest, ARefusedLoginNamesTheDeploymentFile)
                                              "adja. Ott javítsa.")
                                   .arg(path)))
         << text.toStdString();
+}
+
+// The start's look into the Export folder beside the program (the deployment
+// file's folder): a folder the clerk may read but not write, with nothing to
+// recover, is left alone without a word; a journal the program cannot follow
+// is set aside and named in the window's error box.
+TEST_F(StartupTest, TheStartLooksIntoExportWithoutWritingAndNamesAJournalItSetAside)
+{
+    QTemporaryDir dir;
+    const ConnectionSettings s = TestDatabase::shared().settings();
+    ASSERT_TRUE(writeText(dir.filePath(QStringLiteral("Quelmar2023.ini")),
+                          QStringLiteral("[Connection]\r\nHost=%1\r\nDatabase=%2\r\nUser=%3\r\nPassword=%4\r\n"
+                                         "Port=%5\r\n")
+                              .arg(s.hostName, s.database, s.user, s.password)
+                              .arg(s.port)
+                              .toUtf8()));
+    const QString exportDir = dir.filePath(QStringLiteral("Export"));
+    ASSERT_TRUE(QDir().mkdir(exportDir));
+    ASSERT_TRUE(writeText(exportDir + QStringLiteral("/7300048126_SellOut_2025_03.csv"), "old\r\n"));
+    auto listing = [&] { return QDir(exportDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    auto chattr = [&](const char* flag) {
+        return QProcess::execute(QStringLiteral("chattr"), {QString::fromLatin1(flag), exportDir}) == 0;
+    };
+    {
+        SCOPED_TRACE("read-only, nothing to recover");
+        const QStringList before = listing();
+        if (!chattr("+i")) {
+            std::cout << "[   NOTE   ] no immutable flag here: the read-only case is not run" << std::endl;
+        } else {
+            boxes.clear();
+            const std::unique_ptr<TForm1> window = createMainWindow(dir.filePath(QStringLiteral("Quelmar2023.ini")),
+                                                                    startupBoxes);
+            ASSERT_NE(window, nullptr);
+            window->dialogPresenter().setResponder(responder());
+            QApplication::processEvents();
+            chattr("-i");
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+            EXPECT_EQ(listing(), before);
+        }
+    }
+    {
+        SCOPED_TRACE("a journal of another program's");
+        ASSERT_TRUE(writeText(exportDir + QStringLiteral("/Quelmar2023.export-journal"), "not a journal\n"));
+        boxes.clear();
+        std::unique_ptr<TForm1> window =
+            createMainWindow(dir.filePath(QStringLiteral("Quelmar2023.ini")), startupBoxes);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(boxes.empty()) << "the start-up box stays away";
+        window->dialogPresenter().setResponder(responder());
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Egy félbeszakadt fájl-létrehozás naplója, %1, nem "
+                                                            "követhető")
+                                                 .arg(QDir::toNativeSeparators(exportDir) +
+                                                      QStringLiteral("/Quelmar2023.export-journal"))))
+            << boxes[0].text.toStdString();
+        EXPECT_EQ(listing(), QStringList({QStringLiteral("7300048126_SellOut_2025_03.csv"),
+                                          QStringLiteral("Quelmar2023.export-journal.bad")}));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "db/PgResult.h"
+#include "export/ReportSet.h"
 #include "support/OwnServer.h"
 #include "support/SilentListener.h"
 
@@ -14,7 +15,12 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
+#include <csignal>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -415,34 +421,193 @@ TEST_F(UnattendedDbTest, ARunGivesUpOnATableHeldLongerThanTheWindowWaits)
     EXPECT_EQ(program.contents(), contents) << "no file written";
 }
 
-TEST_F(UnattendedDbTest, AnExportIntoAMissingFolderEndsWithExit1AndNoFile)
+// A folder that cannot take the files is named with what is wrong with it,
+// before anything is collected: the working table stays as it was.
+TEST_F(UnattendedDbTest, ABadExportFolderIsNamedBeforeTheTableIsRebuilt)
 {
     struct Case {
         const char* name;
         QStringList args;
-        bool collects; // the table is then the collected one, as the window leaves it
+        QString folder; // relative to the program's folder
+        std::function<bool(const QString& path)> arrange;
+        QString problem;
     };
+    const QString tail = QStringLiteral(" Az adatgyűjtés nem kezdődött el: a készlet tábla és a fájlok változatlanok.");
     const Case cases[] = {
-        {"the Export folder beside the program", {"--export", "2025-03"}, false},
-        {"a folder named on the command line", {"--export", "2025-03", "--export-dir", "Monthly"}, false},
-        {"after a collection", {"--collect", "2025-03", "--export", "2025-03"}, true},
+        {"the Export folder beside the program missing", {"--export", "2025-03"}, QStringLiteral("Export"),
+         [](const QString& p) { return QDir(p).removeRecursively(); },
+         QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát, vagy adjon meg egy létezőt.")},
+        {"a folder named on the command line missing",
+         {"--collect", "2025-03", "--export", "2025-03", "--export-dir", "Monthly"}, QStringLiteral("Monthly"),
+         [](const QString&) { return true; },
+         QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát, vagy adjon meg egy létezőt.")},
+        {"a file named on the command line", {"--collect", "2025-03", "--export", "2025-03", "--export-dir", "notes"},
+         QStringLiteral("notes"),
+         [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly);
+         },
+         QStringLiteral("nem mappa, hanem fájl. Adjon meg egy mappát.")},
+        // Root ignores a read-only mode; the immutable flag stops it too.
+        {"a read-only folder", {"--collect", "2025-03", "--export", "2025-03", "--export-dir", "ReadOnly"},
+         QStringLiteral("ReadOnly"),
+         [](const QString& p) {
+             QProcess chattr;
+             chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), p});
+             return QDir().mkdir(p) && chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit
+                 && chattr.exitCode() == 0;
+         },
+         QStringLiteral("nem írható (File access denied). Adjon a mappára írási jogot annak a felhasználónak, aki a "
+                        "programot futtatja, vagy adjon meg egy másik mappát.")},
     };
     ProgramCopy program(db, db);
     ASSERT_TRUE(program.ok());
     ASSERT_EQ(program.run({QStringLiteral("--collect"), QStringLiteral("2025-03")}).exitCode, 0);
-    const QString collected = tableFingerprint(db);
-    ASSERT_TRUE(QDir(program.exportDir()).removeRecursively());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = program.path(c.folder);
+        if (!c.arrange(path)) {
+            std::cout << "[   NOTE   ] not possible here: " << c.name << std::endl;
+            continue;
+        }
+        const auto writable = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        });
+        // A correction that a rebuild would drop.
+        TestDatabase::shared().exec(QStringLiteral("UPDATE _quelmar_inventory SET qty = qty + 1"));
+        const QString before = tableFingerprint(db);
+        const QStringList contents = program.contents();
+        const ProgramResult r = program.run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r;
+        ASSERT_EQ(r.errLines.size(), 1) << r;
+        EXPECT_EQ(r.errLines[0],
+                  QStringLiteral("Quelmar2023: EExportFolderError: A fájlok mappája, %1, %2").arg(path, c.problem) + tail)
+            << r;
+        EXPECT_EQ(program.contents(), contents) << "no file, no folder";
+        EXPECT_EQ(tableFingerprint(db), before);
+    }
+}
+
+// After a collection for one month, an export of another: the inventory file
+// would carry the table's month. Nothing is written, and the line says what
+// to run.
+TEST_F(UnattendedDbTest, AnExportOfAMonthTheTableDoesNotHoldWritesNothing)
+{
+    const QString line = QStringLiteral(
+        "Quelmar2023: EInventoryMonthError: A készlet tábla a 2025-03 hónap készletét tartalmazza, nem a 2025-02 "
+        "hónapét, ezért a program egyik fájlt sem hozta létre. A 2025-02 hónap fájljai: --collect 2025-02 --export "
+        "2025-02 (ez a készlet táblát a hónapra újraépíti, a tábla javításai elvesznek); a tábla hónapjáé: --export "
+        "2025-03.");
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList linesBefore; // the collection's lines
+    };
+    const Case cases[] = {
+        {"export alone", {"--export", "2025-02"}, {}},
+        {"the month's sales collected, the table kept",
+         {"--collect", "2025-02", "--no-rebuild", "--export", "2025-02"},
+         {"\"Sell Out\" előkészítés: 1 sor", "\"Indirect report\" előkészítés: 1 sor"}},
+    };
+    ProgramCopy program(db, db);
+    ASSERT_TRUE(program.ok());
+    ASSERT_EQ(program.run({QStringLiteral("--collect"), QStringLiteral("2025-03"), QStringLiteral("--export"),
+                           QStringLiteral("2025-03")})
+                  .exitCode,
+              0);
+    const QString table = tableFingerprint(db);
     const QStringList contents = program.contents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestDatabase::shared().exec(QStringLiteral("UPDATE _quelmar_inventory SET qty = qty + 1"));
-        const QString before = tableFingerprint(db);
         const ProgramResult r = program.run(c.args);
         EXPECT_EQ(r.exitCode, 1) << r;
-        ASSERT_FALSE(r.errLines.isEmpty());
-        EXPECT_TRUE(r.errLines.last().startsWith(QStringLiteral("Quelmar2023: EInOutError: "))) << r;
-        EXPECT_EQ(program.contents(), contents) << "no file, no folder";
-        EXPECT_EQ(tableFingerprint(db), c.collects ? collected : before);
+        EXPECT_EQ(r.errLines, c.linesBefore + QStringList{line}) << r;
+        EXPECT_EQ(program.contents(), contents) << "March's files stay, no February file";
+        EXPECT_EQ(tableFingerprint(db), table);
+    }
+}
+
+// Kills the process after the n-th file was put in place.
+class KillAfterRename : public ReportPlacement {
+public:
+    explicit KillAfterRename(int n) : n_(n) {}
+    void replace(const QString& from, const QString& to, const QString& fileName) const override
+    {
+        ReportPlacement::replace(from, to, fileName);
+        if (++renames_ == n_)
+            raise(SIGKILL);
+    }
+
+private:
+    int n_;
+    mutable int renames_ = 0;
+};
+
+// An export into a folder of the run's own killed midway: the next run's
+// start finds the folder in the user's list and finishes the set, before it
+// does anything else.
+TEST(UnattendedRecoveryTest, TheNextRunFinishesASetKilledInAFolderOfItsOwn)
+{
+    const QByteArray earlier[] = {"old sell-out\r\n", "old indirect\r\n", "old inventory\r\n"};
+    const QByteArray fresh[] = {"new sell-out\r\n", "new indirect\r\n", "new inventory\r\n"};
+    const QStringList names = {QStringLiteral("7300048126_Indirect_2025_03.csv"),
+                               QStringLiteral("7300048126_Inventory_2025_03.csv"),
+                               QStringLiteral("7300048126_SellOut_2025_03.csv")};
+    struct Case {
+        const char* name;
+        int killAfter;
+        bool newSet;
+    };
+    const Case cases[] = {
+        {"killed after the second rename", 2, false},
+        {"killed after the third rename", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No server at that port: the run fails at its connect, after the
+        // start's recovery.
+        ConnectionSettings nowhere;
+        nowhere.hostName = QStringLiteral("127.0.0.1");
+        nowhere.port = 1;
+        nowhere.database = nowhere.user = QStringLiteral("quelmar");
+        ProgramCopy program(nowhere, nowhere);
+        ASSERT_TRUE(program.ok());
+        const QString folder = program.path(QStringLiteral("Monthly"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QStringList order = {names[2], names[0], names[1]};
+        for (int i = 0; i < 3; ++i) {
+            QFile f(folder + QLatin1Char('/') + order[i]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier[i]);
+        }
+        {
+            const QByteArray saved = qgetenv("XDG_DATA_HOME");
+            qputenv("XDG_DATA_HOME", QFile::encodeName(program.dataHome()));
+            const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", saved); });
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const KillAfterRename killing(c.killAfter);
+                ReportSet set(folder, &killing);
+                for (int i = 0; i < 3; ++i)
+                    set.add(order[i]).write(fresh[i]);
+                set.commit();
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+        }
+        ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Quelmar2023.export-journal")));
+
+        const ProgramResult r = program.run({QStringLiteral("--collect"), QStringLiteral("2025-03")});
+        EXPECT_EQ(r.exitCode, 1) << r;
+        ASSERT_EQ(r.errLines.size(), 1) << r;
+        EXPECT_TRUE(r.errLines[0].startsWith(QStringLiteral("Quelmar2023: EZSQLException: "))) << r;
+        EXPECT_EQ(filesIn(folder), names) << "one set, nothing of the program's own";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readBytes(folder + QLatin1Char('/') + order[i]), (c.newSet ? fresh[i] : earlier[i]).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(program.dataHome() + QStringLiteral("/Quelmar2023/exports-in-progress.txt")));
     }
 }
 

@@ -133,6 +133,19 @@ TEST_F(ExportErrorsTest, AnyErrorLeavesTheEarlierSetAsItWas)
          QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: a line break (CR, U+000D) would "
                         "split the record"),
          false, 0, 3, {}, {}},
+        // No quoting in the files: a ";" would give the line one field more.
+        {"a \";\" inside an item code", badValue(*conn, 0, QStringLiteral("XYZ;1")), textError,
+         QStringLiteral("7300048126_SellOut_2025_03.csv, data row 3, column SKU: the value “XYZ;1” holds the field "
+                        "separator \";\" (U+003B), which would give the line one field more than its header"),
+         false, 0, 1, {}, {}},
+        {"a \";\" inside a tax number", badValue(*conn, 1, QStringLiteral("2222;2")), textError,
+         QStringLiteral("7300048126_Indirect_2025_03.csv, data row 1, column IND_TAX: the value “2222;2” holds the "
+                        "field separator \";\" (U+003B), which would give the line one field more than its header"),
+         false, 0, 2, {}, {}},
+        {"a \";\" at the end of a unit", badValue(*conn, 2, QStringLiteral("pcs;")), textError,
+         QStringLiteral("7300048126_Inventory_2025_03.csv, data row 1, column UOM: the value “pcs;” holds the field "
+                        "separator \";\" (U+003B), which would give the line one field more than its header"),
+         false, 0, 3, {}, {}},
         {"pending inventory correction refused by the database",
          [&](Lists& l) {
              conn->execute(QStringLiteral(

@@ -58,12 +58,12 @@ TEST_F(ReportWriterTest, TextIsWrittenAsHeldInWindows1250)
         "SELECT v.rep_date, v.uom, v.sku AS \"SKU\", '7300048126' AS do_id, '1' AS dopos_id,"
         " 'Hungary' AS do_co, v.ean, 1::float8 AS qty"
         " FROM (VALUES (1, 'őűŐŰá', NULL, ' pcs ', '31/03/2025'),"
-        "              (2, 'AB;C', '5999', 'pcs', NULL)) AS v(ord, sku, ean, uom, rep_date) ORDER BY v.ord"));
+        "              (2, 'AB,\"C', '5999', 'pcs', NULL)) AS v(ord, sku, ean, uom, rep_date) ORDER BY v.ord"));
     q->Open();
     writeReportFile(exportPath(QStringLiteral("text.csv")), inventoryReport(), *q);
     EXPECT_EQ(bytesOf(QStringLiteral("text.csv")), QByteArray("DO_ID;DOPOS_ID;DO_CO;SKU;EAN;QTY;UOM;REP_DATE\r\n"
                                                               "7300048126;1;Hungary;\xF5\xFB\xD5\xDB\xE1;;1; pcs ;31/03/2025\r\n"
-                                                              "7300048126;1;Hungary;AB;C;5999;1;pcs;\r\n"));
+                                                              "7300048126;1;Hungary;AB,\"C;5999;1;pcs;\r\n"));
 }
 
 TEST_F(ReportWriterTest, ACharacterOutsideWindows1250StopsTheFileNamingRowAndColumn)

@@ -4,6 +4,8 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -15,6 +17,11 @@ int main(int argc, char** argv)
     // Widget tests draw offscreen unless a display is asked for explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's local application data (the ERP's settings file, the list
+    // of exports in progress) is a folder of the run's own: a test never
+    // reads or writes the real user's.
+    const QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
