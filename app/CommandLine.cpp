@@ -2,6 +2,7 @@
 
 #include "app/MonthRange.h"
 #include "app/UnattendedRun.h"
+#include "sent/MonthGlance.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -71,7 +72,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         QStringLiteral("export-dir"),
         QStringLiteral("A fájlok mappája (a program melletti Export helyett); a mappának léteznie kell."),
         QStringLiteral("mappa"));
-    parser.addOptions({collect, noRebuild, exportOption, exportDir});
+    const QCommandLineOption summary(
+        QStringLiteral("summary"),
+        QStringLiteral("A hónap utoljára elküldött fájljainak összevetése az előző hónapéval, az archívumból "
+                       "(a standard kimenetre)."),
+        QStringLiteral("ÉÉÉÉ-HH"));
+    parser.addOptions({collect, noRebuild, exportOption, exportDir, summary});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -90,7 +96,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("Ismeretlen argumentum: \"%1\".").arg(parser.positionalArguments().constFirst()));
-    for (const QCommandLineOption* o : {&collect, &exportOption, &exportDir}) {
+    for (const QCommandLineOption* o : {&collect, &exportOption, &exportDir, &summary}) {
         if (parser.values(*o).size() > 1)
             return failure(QStringLiteral("A --%1 csak egyszer adható meg.").arg(o->names().constFirst()));
     }
@@ -108,8 +114,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     if (!month(exportOption, request.exportMonth))
         return failure(QStringLiteral("Az --export értéke nem érvényes hónap: \"%1\" (ÉÉÉÉ-HH, %2 között).")
                            .arg(parser.value(exportOption), monthRangeText()));
-    if (!request.collect && !request.exportMonth)
-        return failure(QStringLiteral("Adja meg a --collect vagy az --export kapcsolót (leírásuk: --help)."));
+    if (!month(summary, request.summary))
+        return failure(QStringLiteral("A --summary értéke nem érvényes hónap: \"%1\" (ÉÉÉÉ-HH, %2 között).")
+                           .arg(parser.value(summary), monthRangeText()));
+    if (!request.collect && !request.exportMonth && !request.summary)
+        return failure(QStringLiteral("Adja meg a --collect, az --export vagy a --summary kapcsolót (leírásuk: --help)."));
     if (parser.isSet(noRebuild) && !request.collect)
         return failure(QStringLiteral("A --no-rebuild csak a --collect mellett adható meg."));
     if (parser.isSet(exportDir)) {
@@ -144,5 +153,12 @@ int runCommandLine(int argc, char** argv)
     case ParsedCommandLine::Run:
         break;
     }
-    return runUnattended(parsed.request, [](const QString& line) { writeTo(stderr, line + QLatin1Char('\n')); });
+    const UnattendedRequest& request = parsed.request;
+    int code = exitCode::kDone;
+    if (request.collect || request.exportMonth)
+        code = runUnattended(request, [](const QString& line) { writeTo(stderr, line + QLatin1Char('\n')); });
+    if (code == exitCode::kDone && request.summary)
+        for (const QString& line : sent::monthAtAGlance(sent::archiveRoot(), *request.summary))
+            writeTo(stdout, line + QLatin1Char('\n'));
+    return code;
 }
