@@ -7,13 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace senttest {
 namespace {
 
 const Period kMarch{2025, 3};
-const QDateTime kSent(QDate(2025, 4, 2), QTime(14, 30, 5), QTimeZone::fromSecondsAheadOfUtc(7200));
+const QDateTime kSent(QDate(2025, 4, 2), QTime(14, 30, 5), QTimeZone(7200));
 
 QByteArray bytesOf(const QString& path)
 {
@@ -114,15 +115,14 @@ TEST(SentArchiveTest, ARootThatCannotBeWrittenRaisesAndLeavesNothing)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("blocker")});
 
-    // A month folder that exists but takes no new folder: nothing half-written stays.
+    // A file that cannot be written after the first ones were: the set's
+    // folder goes again, so no half set is left to be read back.
     QTemporaryDir other;
-    ASSERT_TRUE(QDir(other.path()).mkdir(QStringLiteral("2025_03")));
-    QFile taken(other.path() + QStringLiteral("/2025_03/2025-04-02_143005"));
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly)); // a file where the set's folder would go
-    taken.close();
-    EXPECT_THROW(sent::archiveSet(other.path(), march({{"A", "5"}})), ESentArchiveError);
+    SentSet set = march({{"A", "5"}});
+    set.files[2].name = QString(300, u'x'); // longer than a file name may be
+    EXPECT_THROW(sent::archiveSet(other.path(), set), ESentArchiveError);
     EXPECT_EQ(QDir(other.path() + QStringLiteral("/2025_03")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("2025-04-02_143005")});
+              QStringList{});
 }
 
 TEST(SentArchiveTest, TheRootIsTheEnvironmentsOrUnderTheLocalApplicationData)
