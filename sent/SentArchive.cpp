@@ -86,7 +86,11 @@ QString currentUserName()
 #ifdef Q_OS_WIN
     return qEnvironmentVariable("USERNAME");
 #else
-    return qEnvironmentVariable("USER");
+    // A scheduled run or a service may start without USER set.
+    for (const char* name : {"USER", "LOGNAME"})
+        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
+            return user;
+    return QDir::home().dirName();
 #endif
 }
 

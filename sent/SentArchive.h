@@ -83,7 +83,8 @@ std::optional<SentSet> lastSentSet(const QString& root, const Period& month);
 // The newest whole archive folder of any month; empty when there is none.
 QString lastArchiveFolder(const QString& root);
 
-// The user the program runs as, from the environment.
+// The user the program runs as, from the environment (elsewhere than on
+// Windows, the home folder's name when the environment has none).
 QString currentUserName();
 
 } // namespace sent

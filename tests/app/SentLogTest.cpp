@@ -238,4 +238,26 @@ TEST_F(SentLogTest, TheComparisonNamesACorrectedItemAndTheSummaryPrintsIt)
     EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), comparison);
 }
 
+// The run without a window: the files stay sent, exit 0, and the error
+// stream says why there is no archive.
+TEST_F(SentLogTest, TheUnattendedExportTellsAnArchiveThatCannotBeWrittenOnItsErrorStream)
+{
+    QFile blocker(archive_.path() + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setRoot(blocker.fileName() + QStringLiteral("/sent"));
+    const ConnectionSettings db = TestDatabase::shared().settings();
+    ProgramCopy program(db, db);
+    ASSERT_TRUE(program.ok());
+    const ProgramResult r = program.run({QStringLiteral("--collect"), QStringLiteral("2025-03"), QStringLiteral("--export"),
+                                         QStringLiteral("2025-03")});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(QDir(program.exportDir()).entryList(QDir::Files).size(), 3);
+    ASSERT_FALSE(r.errLines.isEmpty());
+    EXPECT_EQ(r.errLines.last(), QStringLiteral("Az archívum nem írható (%1/sent/2025_03: a mappa nem hozható létre); "
+                                                "a fájlok elkészültek.")
+                                     .arg(blocker.fileName()))
+        << r;
+}
+
 } // namespace
