@@ -32,7 +32,7 @@ QString rowChanged(const ERowChangedError& e)
     QStringList typed;
     for (const ERowChangedError::TypedValue& v : e.typed())
         typed << QStringLiteral("%1: %2").arg(v.field, v.null ? QStringLiteral("(üres)") : v.text);
-    return QStringLiteral("A(z) „%1” lista szerkesztett sorát (%2 %3) a lista beolvasása óta valaki más módosította "
+    return QStringLiteral("A „%1” lista szerkesztett sorát (%2 %3) a lista beolvasása óta valaki más módosította "
                           "vagy törölte, ezért a beírt érték nem került mentésre.\n"
                           "A beírt érték: %4\n"
                           "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés (%5) "
@@ -50,7 +50,7 @@ QString notRegularFile(const EReportTargetError& e)
     what.replace(QLatin1String("a socket"), QStringLiteral("socket"));
     what.replace(QLatin1String("a special file"), QStringLiteral("különleges fájl"));
     what.replace(QLatin1String("nothing"), QStringLiteral("nem létező cél"));
-    return QStringLiteral("Az Export mappában a(z) %1 néven nem közönséges fájl áll (%2), ezért a program nem írt "
+    return QStringLiteral("Az Export mappában a %1 néven nem közönséges fájl áll (%2), ezért a program nem írt "
                           "bele, és egyik fájlt sem hozta létre. Távolítsa el vagy nevezze át, majd hozza létre "
                           "újra a fájlokat.")
         .arg(e.fileName(), what);
@@ -60,11 +60,11 @@ QString unwritableCharacter(const EReportTextError& e)
 {
     const char32_t c = e.character();
     if (c == U'\r' || c == U'\n')
-        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
+        return QStringLiteral("A %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
                               "sorát kettétörné")
             .arg(e.fileName(), QString::number(e.row()), e.column(),
                  c == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), e.codePoint());
-    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (%5) "
+    return QStringLiteral("A %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (%5) "
                           "nem írható a Windows-1250 kódlappal")
         .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), e.codePoint());
 }
@@ -131,7 +131,7 @@ QString clerkMessage(const Exception& e)
     if (const auto* target = dynamic_cast<const EReportTargetError*>(&e))
         return notRegularFile(*target);
     if (const auto* io = dynamic_cast<const EInOutError*>(&e); io && !io->fileName().isEmpty())
-        return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2")
+        return QStringLiteral("A %1 fájl írása nem sikerült: %2")
             .arg(io->fileName(), io->message());
     if (dynamic_cast<const EExportBusyError*>(&e))
         return QStringLiteral("Egy másik ablak éppen most hozza létre a fájlokat ugyanebbe az Export mappába. "

@@ -64,7 +64,7 @@ QStringList monthAtAGlance(const SentSet& set, const std::optional<SentSet>& pre
                      .arg(monthText(set.month), monthText(previousMonth),
                           previous->time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     else
-        lines << QStringLiteral("A %1 hónap összevetése: a(z) %2 hónapra nincs korábbi elküldött fájlcsomag, "
+        lines << QStringLiteral("A %1 hónap összevetése: a %2 hónapra nincs korábbi elküldött fájlcsomag, "
                                 "nincs mihez hasonlítani.")
                      .arg(monthText(set.month), monthText(previousMonth));
     for (int i = 0; i < 3; ++i) {
@@ -117,7 +117,7 @@ QStringList monthAtAGlance(const QString& root, const Period& month)
 {
     const std::optional<SentSet> set = lastSentSet(root, month);
     if (!set)
-        return {QStringLiteral("A(z) %1 hónapra nincs elküldött fájlcsomag az archívumban (%2).")
+        return {QStringLiteral("A %1 hónapra nincs elküldött fájlcsomag az archívumban (%2).")
                     .arg(monthText(month), root)};
     const Period before = monthBefore(month);
     return monthAtAGlance(*set, lastSentSet(root, before), before);

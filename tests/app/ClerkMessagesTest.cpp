@@ -24,14 +24,14 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
          [] {
              return clerkMessage(EInOutError::general(16).about(QStringLiteral("7300048126_Inventory_2026_12.csv")));
          },
-         QStringLiteral("A(z) 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
+         QStringLiteral("A 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
         {"a file error about the folder", [] { return clerkMessage(EInOutError(3)); },
          QStringLiteral("Invalid filename")},
         {"a report name taken by a pipe",
          [] {
              return clerkMessage(EReportTargetError(QStringLiteral("a.csv"), QStringLiteral("a link to a named pipe")));
          },
-         QStringLiteral("Az Export mappában a(z) a.csv néven nem közönséges fájl áll (hivatkozás erre: elnevezett "
+         QStringLiteral("Az Export mappában a a.csv néven nem közönséges fájl áll (hivatkozás erre: elnevezett "
                         "cső), ezért a program nem írt bele, és egyik fájlt sem hozta létre. Távolítsa el vagy "
                         "nevezze át, majd hozza létre újra a fájlokat.")},
         {"another export at work", [] { return clerkMessage(EExportBusyError(QStringLiteral("/x/Export"))); },
@@ -43,18 +43,18 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
                                                   {{QStringLiteral("nev"), QStringLiteral("Bolt Bt"), false},
                                                    {QStringLiteral("adoszam"), QString(), true}}));
          },
-         QStringLiteral("A(z) „Indirekt partner” lista szerkesztett sorát (kod 7) a lista beolvasása óta valaki más "
+         QStringLiteral("A „Indirekt partner” lista szerkesztett sorát (kod 7) a lista beolvasása óta valaki más "
                         "módosította vagy törölte, ezért a beírt érték nem került mentésre.\n"
                         "A beírt érték: nev: Bolt Bt, adoszam: (üres)\n"
                         "Az érték a szerkesztett sorban maradt. Az Esc billentyű elveti; utána a frissítés "
                         "(a navigátor frissítés gombja) megmutatja a sor jelenlegi értékét.")},
         {"a character Windows-1250 cannot carry",
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 3, QStringLiteral("SKU"), U'ñ')); },
-         QStringLiteral("A(z) a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
+         QStringLiteral("A a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
                         "Windows-1250 kódlappal")},
         {"a line break inside a value",
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 1, QStringLiteral("UOM"), U'\n')); },
-         QStringLiteral("A(z) a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
+         QStringLiteral("A a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
                         "kettétörné")},
         {"a correction kept in the inventory list",
          [] {

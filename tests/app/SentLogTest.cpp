@@ -171,7 +171,7 @@ TEST_F(SentLogTest, TheLogTellsTheCollectionTheExportAndARebuildOverCorrections)
     EXPECT_EQ(lines.mid(0, 4),
               (QStringList{collected, QStringLiteral("14:30:05 ") + exportedLine("2025_03"),
                            QStringLiteral("14:30:05 Archiválva: %1 (javított készletsor: 0)").arg(folder),
-                           QStringLiteral("14:30:05 A 2025-03 hónap összevetése: a(z) 2025-02 hónapra nincs korábbi "
+                           QStringLiteral("14:30:05 A 2025-03 hónap összevetése: a 2025-02 hónapra nincs korábbi "
                                           "elküldött fájlcsomag, nincs mihez hasonlítani.")}));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("14:30:05 Eladás: %1 sor, összesen ").arg(sellOut)));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("14:30:05 Indirekt eladás: %1 sor, összesen ").arg(indirect)));

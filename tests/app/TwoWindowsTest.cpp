@@ -54,7 +54,7 @@ TEST_F(TwoWindowsTest, TheSecondWindowsCorrectionOfARowChangedMeanwhileIsRefused
     ASSERT_EQ(boxes.size(), 1u);
     const QString text = boxes[0].text;
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("A(z) „Készlet” lista szerkesztett sorát (kod "))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("A „Készlet” lista szerkesztett sorát (kod "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("valaki más módosította vagy törölte"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("A beírt érték: qty: 222\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Az Esc billentyű elveti"))) << text.toStdString();

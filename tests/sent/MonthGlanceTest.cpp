@@ -77,7 +77,7 @@ TEST(MonthGlanceTest, WithoutAnEarlierSetItSaysSoAndTellsWhatNeedsNone)
     const SentSet now = makeSet(kApril, kSentApril, sellOutFile({{"Q-1", "1"}}), indirectFile({}),
                                 inventoryFile({{"A", "-3"}}));
     EXPECT_EQ(sent::monthAtAGlance(now, std::nullopt, kMarch),
-              (QStringList{QStringLiteral("A 2025-04 hónap összevetése: a(z) 2025-03 hónapra nincs korábbi elküldött "
+              (QStringList{QStringLiteral("A 2025-04 hónap összevetése: a 2025-03 hónapra nincs korábbi elküldött "
                                           "fájlcsomag, nincs mihez hasonlítani."),
                            QStringLiteral("Eladás: 1 sor, összesen 1"), QStringLiteral("Indirekt eladás: 0 sor, összesen 0"),
                            QStringLiteral("Készlet: 1 sor, összesen -3"), QStringLiteral("Negatív mennyiség (1): A: -3"),
@@ -112,10 +112,10 @@ TEST(MonthGlanceTest, FromTheArchiveTheLastSetOfEachMonthCounts)
     EXPECT_EQ(sent::monthAtAGlance(root.path(), kApril).mid(4),
               QStringList{QStringLiteral("Eltűnt tétel a készletfájlból (1): B")});
     EXPECT_EQ(sent::monthAtAGlance(root.path(), kMarch).first(),
-              QStringLiteral("A 2025-03 hónap összevetése: a(z) 2025-02 hónapra nincs korábbi elküldött fájlcsomag, "
+              QStringLiteral("A 2025-03 hónap összevetése: a 2025-02 hónapra nincs korábbi elküldött fájlcsomag, "
                              "nincs mihez hasonlítani."));
     EXPECT_EQ(sent::monthAtAGlance(root.path(), Period{2025, 5}),
-              QStringList{QStringLiteral("A(z) 2025-05 hónapra nincs elküldött fájlcsomag az archívumban (%1).").arg(root.path())});
+              QStringList{QStringLiteral("A 2025-05 hónapra nincs elküldött fájlcsomag az archívumban (%1).").arg(root.path())});
 }
 
 } // namespace
