@@ -3,6 +3,7 @@
 #include "app/MonthRange.h"
 #include "app/UnattendedRun.h"
 #include "platform/ConsoleText.h"
+#include "sent/MonthGlance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,6 +70,9 @@ const QList<CommandOption>& options()
         {QStringLiteral("export-dir"), QStringLiteral("mappa"),
          QStringLiteral("A fájlok mappája a program melletti Export helyett (a relatív út az aktuális mappától "
                         "értendő); a mappának léteznie kell.")},
+        {QStringLiteral("summary"), QStringLiteral("ÉÉÉÉ-HH"),
+         QStringLiteral("A hónap utoljára elküldött fájljainak összevetése az előző hónapéval, az archívumból (a "
+                        "standard kimenetre); adatbázis nem kell hozzá.")},
         {QStringLiteral("help"), QString(), QStringLiteral("Ez a leírás.")},
         {QStringLiteral("version"), QString(), QStringLiteral("A program verziója.")},
     };
@@ -171,7 +175,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
             + QLatin1Char('\n');
         return out;
     }
-    for (const char* name : {"collect", "export", "export-dir"}) {
+    for (const char* name : {"collect", "export", "export-dir", "summary"}) {
         if (given.value(QLatin1String(name)).size() > 1)
             return usageError(QStringLiteral("A --%1 csak egyszer adható meg.").arg(QLatin1String(name)));
     }
@@ -189,8 +193,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     if (!month("export", request.exportMonth))
         return usageError(QStringLiteral("Az --export értéke nem érvényes hónap: \"%1\" (ÉÉÉÉ-HH, %2 között).")
                               .arg(value("export"), monthRangeText()));
-    if (!request.collect && !request.exportMonth)
-        return usageError(QStringLiteral("Adja meg a --collect vagy az --export kapcsolót."));
+    if (!month("summary", request.summary))
+        return usageError(QStringLiteral("A --summary értéke nem érvényes hónap: \"%1\" (ÉÉÉÉ-HH, %2 között).")
+                              .arg(value("summary"), monthRangeText()));
+    if (!request.collect && !request.exportMonth && !request.summary)
+        return usageError(QStringLiteral("Adja meg a --collect, az --export vagy a --summary kapcsolót."));
     if (isSet("no-rebuild") && !request.collect)
         return usageError(QStringLiteral("A --no-rebuild csak a --collect mellett adható meg."));
     if (isSet("export-dir")) {
@@ -225,5 +232,12 @@ int runCommandLine(int argc, char** argv)
     case ParsedCommandLine::Run:
         break;
     }
-    return runUnattended(parsed.request, [](const QString& line) { writeTo(stderr, line + QLatin1Char('\n')); });
+    const UnattendedRequest& request = parsed.request;
+    int code = exitCode::kDone;
+    if (request.collect || request.exportMonth)
+        code = runUnattended(request, [](const QString& line) { writeTo(stderr, line + QLatin1Char('\n')); });
+    if (code == exitCode::kDone && request.summary)
+        for (const QString& line : sent::monthAtAGlance(sent::archiveRoot(), *request.summary))
+            writeTo(stdout, line + QLatin1Char('\n'));
+    return code;
 }

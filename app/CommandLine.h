@@ -8,9 +8,12 @@
 //   --export-dir DIR    the folder for the files instead of Export beside
 //                       the executable (a relative DIR is taken from the
 //                       current folder)
+//   --summary YYYY-MM   print the month at a glance: the last set sent for
+//                       the month against the last one of the month before,
+//                       from the archive of sent sets (no database needed)
 //   --help, --version
 //
-// Both --collect and --export: collect first, then export.
+// Both --collect and --export: collect first, then export; --summary last.
 
 #include "collect/Period.h"
 
@@ -30,6 +33,7 @@ struct UnattendedRequest {
     bool rebuild = true;
     std::optional<Period> exportMonth;
     QString exportDir; // absolute; empty: Export beside the executable
+    std::optional<Period> summary;
 };
 
 struct ParsedCommandLine {

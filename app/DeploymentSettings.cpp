@@ -25,7 +25,7 @@ DeploymentSettings DeploymentSettings::read(const QString& path)
     // naming neither the file nor the key.
     for (const char* key : {"Host", "Database", "User"}) {
         if (!file.contains(section, QLatin1String(key)))
-            throw EDeploymentError(QStringLiteral("A(z) %1 fájl [%2] szakaszából hiányzik a(z) %3 kulcs")
+            throw EDeploymentError(QStringLiteral("A %1 fájl [%2] szakaszából hiányzik a %3 kulcs")
                                        .arg(QDir::toNativeSeparators(path), section, QLatin1String(key)));
     }
     auto value = [&](const char* key, const QString& def = QString()) {

@@ -6,6 +6,7 @@
 #include "app/MonthRange.h"
 #include "app/ProgressForm.h"
 #include "app/ReportLists.h"
+#include "app/SentAfterExport.h"
 #include "app/WaitCursor.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportCatalog.h"
@@ -18,6 +19,7 @@
 #include "review/InventoryCues.h"
 #include "review/InventoryStatement.h"
 #include "review/QtyEditorFilter.h"
+#include "sent/SentLog.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/SpinEdit.h"
@@ -39,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -158,7 +161,8 @@ void TForm1::buildWindow()
     NaploMemo = new QPlainTextEdit(QStringLiteral("NaploMemo"), Panel1);
     NaploMemo->setObjectName(QStringLiteral("NaploMemo"));
     NaploMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    NaploMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The log box tells what happened, more lines than it shows at once.
+    NaploMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     NaploMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     NaploMemo->setTabChangesFocus(true);
     BitBtn1 = new QPushButton(QStringLiteral("Fájlok létrehozása"), Panel1);
@@ -375,7 +379,10 @@ void TForm1::SpeedButton1Click()
     hooks.connectionValues = [this] { return FDb; };
     setProgressHooks(hooks, *Progress_Form);
     hooks.clearFilter = [this] { Edit_kereses->clear(); };
-    hooks.confirmRebuild = [this] {
+    // The corrections a Yes is about to replace, counted on the run's session.
+    bool rebuilt = false;
+    std::optional<int> correctedBefore;
+    hooks.confirmRebuild = [this, &rebuilt, &correctedBefore] {
         DialogRequest q;
         q.title = QString::fromUtf8(collection::kConfirmTitle);
         q.text = QString::fromUtf8(collection::kConfirmQuestion);
@@ -385,6 +392,9 @@ void TForm1::SpeedButton1Click()
         const bool yes = dialogs::show(this, q) == QMessageBox::Yes;
         // The area the box covered is painted again before the rebuild goes on.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        rebuilt = yes;
+        if (yes)
+            correctedBefore = sent::correctedRowCount(*ZConnection1);
         return yes;
     };
     hooks.applyEditRule = [this] {
@@ -395,6 +405,18 @@ void TForm1::SpeedButton1Click()
     run_ = lists_->collectionRun(std::move(hooks));
     const auto finished = qScopeGuard([this] { run_.reset(); });
     run_->run();
+    QStringList lines{sentlog::collection(lists_->collectedPeriod().value_or(period()), ZQuery1->RecordCount(), ZQuery2->RecordCount(),
+                                          ZQuery4->RecordCount(), rebuilt)};
+    if (rebuilt && correctedBefore.value_or(0) > 0)
+        lines << sentlog::rebuildReplaced(*correctedBefore, sent::lastArchiveFolder(sent::archiveRoot()));
+    writeLog(lines);
+}
+
+void TForm1::writeLog(const QStringList& lines)
+{
+    const QTime time = Now().time();
+    for (const QString& line : lines)
+        NaploMemo->appendPlainText(sentlog::stamped(time, line));
 }
 
 // The grid keeps a column's read-only flag by field name, so the rule holds
@@ -481,7 +503,9 @@ void TForm1::BitBtn1Click()
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
     };
-    exportReports(job);
+    const std::vector<ExportedReport> files = exportReports(job);
+    writeLog({exportLogLine(job, files)});
+    writeLog(recordExport(job, files, *ZConnection1, Now()).lines);
 }
 
 bool TForm1::FormKeyPress(QObject* receiver, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)

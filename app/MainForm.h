@@ -103,6 +103,8 @@ public:
     bool collecting() const { return run_ != nullptr; }
     // Shows every box of the window and of the widgets in it; tests answer it.
     DialogPresenter& dialogPresenter() const { return *dialogPresenter_; }
+    // Adds lines to the log box, each with the time of Now().
+    void writeLog(const QStringList& lines);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,12 +4,14 @@
 
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
+#include "app/SentAfterExport.h"
 #include "db/ZDataset.h"
 #include "export/ExportFolderCheck.h"
 #include "export/ReportFiles.h"
 #include "export/ReportSet.h"
 #include "platform/Exception.h"
 #include "platform/SpecialFolders.h"
+#include "sent/SentLog.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -90,8 +92,13 @@ void UnattendedRun::exportFiles(const Period& month, const QString& exportDir)
 
     ExportJob job = lists_.exportJob(programDir_, month);
     job.exportDir = exportDir;
-    for (const ExportedReport& file : exportReports(job))
+    const std::vector<ExportedReport> files = exportReports(job);
+    for (const ExportedReport& file : files)
         writeLine_(QStringLiteral("Fájlok létrehozása: %1: %2 sor").arg(file.fileName).arg(file.rows));
+    // The files are sent; an archive that cannot be written is only told.
+    const SentRecord record = recordExport(job, files, *lists_.ZConnection1, QDateTime::currentDateTime());
+    if (record.archiveFolder.isEmpty())
+        writeLine_(sentlog::archiveFailed(record.archiveError));
 }
 
 namespace {

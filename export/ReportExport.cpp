@@ -18,6 +18,11 @@ std::optional<Period> inventoryPeriod(const TDataSet& inventory)
     return Period{d.year(), d.month()};
 }
 
+QString exportFolder(const ExportJob& job)
+{
+    return job.exportDir.isEmpty() ? reportFolder(job.programDir) : QDir::toNativeSeparators(job.exportDir);
+}
+
 std::vector<ExportedReport> exportReports(const ExportJob& job)
 {
     // Each file with its list, and the month its name carries.
@@ -32,9 +37,7 @@ std::vector<ExportedReport> exportReports(const ExportJob& job)
         {inventoryReport(), job.inventory, true},
     };
 
-    const QString folder =
-        job.exportDir.isEmpty() ? reportFolder(job.programDir) : QDir::toNativeSeparators(job.exportDir);
-    ReportSet set(folder, job.placement);
+    ReportSet set(exportFolder(job), job.placement);
     std::vector<ExportedReport> written;
     int index = 0;
     for (const Pairing& p : pairings) {

@@ -44,6 +44,9 @@ struct ExportedReport {
 
 std::vector<ExportedReport> exportReports(const ExportJob& job);
 
+// The folder job's files go to, with native separators.
+QString exportFolder(const ExportJob& job);
+
 // The month an inventory list's rows were collected for: the report date
 // (DD/MM/YYYY) of its first row; nullopt when it has no rows or the date is
 // not one.

@@ -102,7 +102,7 @@ TEST(SettingsFiles, ADeploymentFileWithoutAKeyTheConnectionNeedsNamesIt)
             DeploymentSettings::read(path);
             ADD_FAILURE() << "no error";
         } catch (const EDeploymentError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("A(z) %1 fájl [Connection] szakaszából hiányzik a(z) %2 kulcs")
+            EXPECT_EQ(e.message(), QStringLiteral("A %1 fájl [Connection] szakaszából hiányzik a %2 kulcs")
                                        .arg(QDir::toNativeSeparators(path), QLatin1String(missing)));
             EXPECT_EQ(clerkMessage(e), e.message());
         }

@@ -218,6 +218,8 @@ TEST(UnattendedArgumentsTest, BadArgumentsEndWithExitCode2AndOneLine)
         {{"--collect", "2025-03", "--export-dir", "Export"}, "--export-dir"},
         {{"--export", "2025-03", "--export-dir", ""}, "--export-dir"},
         {{"--export-dir", "Export"}, "--collect"},
+        {{"--summary", "2025-13"}, "\"2025-13\""},
+        {{"--summary", "2025-03", "--summary", "2025-04"}, "--summary"},
     };
     ProgramCopy program({}, {});
     ASSERT_TRUE(program.ok());
