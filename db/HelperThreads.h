@@ -3,12 +3,12 @@
 // must not wait on (libpq's cancel request, a host name lookup), with what it
 // needs copied into it by value, so that it refers to nothing of the caller.
 //
-// None is left running while the process ends: the registry waits for every
-// one at exit (the destruction of its statics, before the client library's,
-// which it outlives by construction) up to kExitWaitMs. A call still blocked
-// then (a cancel request to a host that never answers, which the system gives
-// up on only after minutes) is left to end with the process; it holds nothing
-// the exit destroys.
+// None is left running while the process ends: when the statics are
+// destroyed at exit, the registry (made at the first helper, after the client
+// library was loaded, so destroyed before it) waits for every one, up to
+// kExitWaitMs. A call still blocked then (a cancel request to a host that
+// never answers, which the system gives up on only after minutes) is left to
+// end with the process; it holds nothing the exit destroys.
 
 #include <functional>
 
