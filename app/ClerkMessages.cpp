@@ -210,6 +210,16 @@ QString noAnswerWithin(int seconds)
 // The rebuild rolled back: the table is as it was; why, in the clerk's words.
 QString rebuildFailed(const ERebuildFailed& e)
 {
+    // The answer to the COMMIT was lost: what the server said of it afterwards.
+    if (e.commitFate() == EZSQLException::CommitFate::RolledBack)
+        return QStringLiteral("Az adatbázis-szerver válasza a készlet tábla mentésére elveszett. A program újra "
+                              "kapcsolódott és megkérdezte a szervert: a mentés nem történt meg, a készlet tábla "
+                              "változatlan maradt.");
+    if (e.commitFate() == EZSQLException::CommitFate::InDoubt)
+        return QStringLiteral("Az adatbázis-szerver válasza a készlet tábla mentésére elveszett, és a program nem "
+                              "tudta megkérdezni a szervert, hogy a mentés megtörtént-e: a készlet tábla az új "
+                              "adatokat vagy a korábbiakat tartalmazza. A szerver elérhetősége után a Készlet lap "
+                              "frissítése megmutatja, melyiket; szükség esetén gyűjtse le újra az adatokat.");
     if (e.workingTableLocked())
         return QStringLiteral("A készlet táblát most egy másik adatgyűjtés vagy program írja; a tábla változatlan "
                               "maradt. Próbálja újra később.");

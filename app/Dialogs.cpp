@@ -66,6 +66,16 @@ void dialogs::showError(QWidget* parent, const QString& message)
     show(parent, r);
 }
 
+void dialogs::showInformation(QWidget* parent, const QString& message)
+{
+    DialogRequest r;
+    r.title = applicationTitle();
+    r.text = withFinalPeriod(message);
+    r.icon = QMessageBox::Information;
+    r.buttons = QMessageBox::Ok;
+    show(parent, r);
+}
+
 void dialogs::showError(QWidget* parent, const Exception& e)
 {
     // The clerk stopped the wait to close the window: that is no error to

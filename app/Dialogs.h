@@ -52,6 +52,8 @@ QMessageBox::StandardButton show(QWidget* parent, const DialogRequest& request);
 // it has none, the error icon, OK, titled with the application's title.
 void showError(QWidget* parent, const QString& message);
 void showError(QWidget* parent, const Exception& e);
+// A fact to be read: the information icon, OK, titled as an error is.
+void showInformation(QWidget* parent, const QString& message);
 
 // The message with a final period added when it does not end with one.
 QString withFinalPeriod(const QString& message);

@@ -402,6 +402,7 @@ void TForm1::SpeedButton1Click()
         applyEditRule();
     };
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
+    hooks.tell = [this](const QString& text) { dialogs::showInformation(this, text); };
     run_ = lists_->collectionRun(std::move(hooks));
     const auto finished = qScopeGuard([this] { run_.reset(); });
     run_->run();

@@ -57,7 +57,11 @@ void UnattendedRun::collect(const Period& month, bool rebuild)
     hooks.connectionValues = [this] { return FDb; };
     progress_.attach(hooks);
     hooks.confirmRebuild = [rebuild] { return rebuild; };
+    hooks.tell = [this](const QString& text) { writeLine_(text); };
     const std::unique_ptr<CollectionRun> run = lists_.collectionRun(std::move(hooks));
+    // The answer is known before the question: a second session for the stock
+    // rows would gain nothing, and with --no-rebuild they are not wanted.
+    run->setPrefetchStock(false);
     run->run();
 }
 

@@ -25,6 +25,7 @@
 #include "bench/BenchDatabase.h"
 #include "collect/CollectionRun.h"
 #include "collect/ReportQueries.h"
+#include "collect/StatementSettings.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/ZDataset.h"
@@ -69,8 +70,13 @@ public:
     {
         conn_.Disconnect(); // a new session for every round
         conn_.Connect();
-        // As the collection run sends them (not timed).
-        conn_.execute(QString::fromLatin1(collection::kSalesSessionSetting));
+        // As the collection run sends them (not timed): in a transaction with
+        // the server's settings for them.
+        const QStringList settings = collection::salesStatementSettings(conn_.serverVersion());
+        if (!settings.isEmpty()) {
+            conn_.StartTransaction();
+            conn_.execute(settings.join(QStringLiteral("; ")));
+        }
         SideResult r;
         r.ms[SellOutFresh] = timedOpen(sellOut_);
         r.ms[IndirectFresh] = timedOpen(indirect_);
@@ -78,6 +84,8 @@ public:
         r.indirectRows = indirect_.RecordCount();
         r.ms[SellOutSecond] = timedOpen(sellOut_);
         r.ms[IndirectSecond] = timedOpen(indirect_);
+        if (conn_.InTransaction())
+            conn_.Commit();
         return r;
     }
 

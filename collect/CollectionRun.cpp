@@ -2,6 +2,7 @@
 
 #include "collect/CopyData.h"
 #include "collect/ExecSql.h"
+#include "collect/StatementSettings.h"
 #include "collect/StockPrefetch.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
@@ -139,33 +140,46 @@ void CollectionRun::run()
     call(hooks_.setProgressText, QStringLiteral("\"Sell Out\" előkészítés"));
     call(hooks_.duckInit, 2);
     window.show();
-    // The two sales statements read the whole movement history for one
-    // month; JIT compilation costs them more than it saves (see
-    // collection::kSalesSessionSetting). For these two only.
-    ExecSQL(connection_, owner_, QString::fromLatin1(collection::kSalesSessionSetting));
-    reopen(sellOut_);
-    call(hooks_.duckRepaint, 2);
+    {
+        // The two sales statements read the whole movement history for one
+        // month; JIT compilation costs them more than it saves (see
+        // collection::kSalesJitSetting). For these two only: in a transaction
+        // of theirs, where the server has the setting.
+        const QStringList settings = collection::salesStatementSettings(connection_.serverVersion());
+        std::optional<TransactionGuard> transaction;
+        if (!settings.isEmpty()) {
+            transaction.emplace(connection_);
+            ExecSQL(connection_, owner_, settings.join(QStringLiteral("; ")));
+        }
+        reopen(sellOut_);
+        call(hooks_.duckRepaint, 2);
 
-    call(hooks_.setProgressText, QStringLiteral("\"Indirect report\" előkészítés"));
-    call(hooks_.duckInit, 2);
-    reopen(indirect_);
-    call(hooks_.duckRepaint, 2);
-    ExecSQL(connection_, owner_, QStringLiteral("RESET jit"));
+        call(hooks_.setProgressText, QStringLiteral("\"Indirect report\" előkészítés"));
+        call(hooks_.duckInit, 2);
+        reopen(indirect_);
+        call(hooks_.duckRepaint, 2);
+        if (transaction)
+            transaction->commit();
+    }
 
     call(hooks_.clearFilter);
+    bool savedAfterLostAnswer = false;
     {
         // Runs while the clerk reads the question; gone (cancelled) after.
         std::optional<StockPrefetch> prefetch;
         if (prefetchStock_ && hooks_.confirmRebuild)
             prefetch.emplace(connection_, stock_);
         if (hooks_.confirmRebuild && hooks_.confirmRebuild())
-            rebuildInventory(prefetch ? &*prefetch : nullptr);
+            savedAfterLostAnswer = rebuildInventory(prefetch ? &*prefetch : nullptr)
+                == TZConnection::CommitResult::CommittedAfterLostAnswer;
     }
 
     reopen(inventory_);
     call(hooks_.applyEditRule);
     window.hide();
     reopen(customers_);
+    if (savedAfterLostAnswer)
+        call(hooks_.tell, QString::fromUtf8(collection::kSavedAfterLostAnswer));
 }
 
 void CollectionRun::reconnect()
@@ -183,12 +197,22 @@ void CollectionRun::reconnect()
     connection_.Connect();
 }
 
-void CollectionRun::rebuildInventory(StockPrefetch* prefetch)
+TZConnection::CommitResult CollectionRun::rebuildInventory(StockPrefetch* prefetch)
 {
-    // Whatever fails inside the transaction, the server rolls all of it back
-    // (the DELETE included) when the guard does, or when the session broke.
     bool lockingTheTable = false;
     try {
+        // The stock rows first, with nothing of the working table held: for
+        // as long as they take (a prefetch still running, or stuck), other
+        // writers of the table go on.
+        call(hooks_.setProgressText, QStringLiteral("\"Inventory\" előkészítés"));
+        call(hooks_.duckInit, 2);
+        openStock(prefetch);
+        call(hooks_.duckRepaint, 2);
+        call(hooks_.pumpMessages);
+
+        // Whatever fails inside the transaction, the server rolls all of it
+        // back (the DELETE included) when the guard does, or when the session
+        // broke.
         TransactionGuard transaction(connection_);
         // The table itself is taken for the transaction before anything is
         // deleted: a second writer waits for this run (or this run for it),
@@ -198,8 +222,9 @@ void CollectionRun::rebuildInventory(StockPrefetch* prefetch)
         lockingTheTable = true;
         ExecSQL(connection_, owner_, QStringLiteral("LOCK TABLE _quelmar_inventory IN EXCLUSIVE MODE"));
         lockingTheTable = false;
-        fillInventory(prefetch);
-        transaction.commit();
+        ExecSQL(connection_, owner_, QStringLiteral("DELETE FROM _quelmar_inventory;"));
+        fillInventory();
+        return transaction.commit();
     } catch (const EZSQLException& e) {
         throw ERebuildFailed(e, lockingTheTable && e.sqlState() == QLatin1String("55P03"));
     }
@@ -214,21 +239,16 @@ void CollectionRun::openStock(StockPrefetch* prefetch)
             return;
         }
     }
+    // Its settings for its own transaction.
+    TransactionGuard transaction(connection_);
     ExecSQL(connection_, owner_,
-            QStringLiteral("SET LOCAL work_mem = '%1'").arg(QString::fromLatin1(collection::kStockWorkMem)));
+            collection::stockStatementSettings(connection_.serverVersion()).join(QStringLiteral("; ")));
     stock_.Open();
+    transaction.commit();
 }
 
-void CollectionRun::fillInventory(StockPrefetch* prefetch)
+void CollectionRun::fillInventory()
 {
-    ExecSQL(connection_, owner_, QStringLiteral("DELETE FROM _quelmar_inventory;"));
-
-    call(hooks_.setProgressText, QStringLiteral("\"Inventory\" előkészítés"));
-    call(hooks_.duckInit, 2);
-    openStock(prefetch);
-    call(hooks_.duckRepaint, 2);
-    call(hooks_.pumpMessages);
-
     call(hooks_.setProgressText, QStringLiteral("\"Inventory\" tábla létrehozása"));
     call(hooks_.duckInit, stock_.RecordCount()); // every row is already fetched
     call(hooks_.pumpMessages);

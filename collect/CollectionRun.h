@@ -6,11 +6,13 @@
 // The run talks to the window only through hooks, so it can be driven without
 // one. It binds nothing itself: each query's BeforeOpen does that.
 //
-// The rebuild is one transaction (the DELETE and every row commit together)
-// that first locks the working table against other writers; its rows stream
-// to the server in batches and are not read back (the list is reopened
+// The rebuild reads the stock rows first, then writes in one transaction (the
+// DELETE and every row commit together) that first locks the working table
+// against other writers: the table is held only while it is written. Its rows
+// stream to the server in batches and are not read back (the list is reopened
 // afterwards). A failure anywhere in it, a lost session included, leaves the
-// previous table as it was, and raises ERebuildFailed.
+// previous table as it was, and raises ERebuildFailed; a COMMIT whose answer
+// was lost is settled by asking the server (TZConnection::Commit).
 //
 // While the question is on screen, the stock statement already runs on a
 // second session (StockPrefetch); a Yes takes its rows, a No cancels it. When
@@ -18,6 +20,7 @@
 // statement itself, as it would without it.
 
 #include "collect/TavolixSettings.h"
+#include "db/Connection.h"
 #include "db/Errors.h"
 
 #include <QString>
@@ -29,8 +32,10 @@ class TDataSet;
 class TZConnection;
 
 // The working table's rebuild failed; its transaction rolled back, so the
-// table is as it was. Carries the cause's facts, and whether the cause was
-// another writer holding the working table longer than the run waits for it.
+// table is as it was, except when the cause's commitFate() is InDoubt: the
+// answer to its COMMIT was lost and the server could not be asked. Carries
+// the cause's facts, and whether the cause was another writer holding the
+// working table longer than the run waits for it.
 class ERebuildFailed : public EZSQLException {
 public:
     ERebuildFailed(const EZSQLException& cause, bool workingTableLocked)
@@ -56,6 +61,9 @@ struct CollectionHooks {
     std::function<void()> pumpMessages;
     std::function<void()> applyEditRule;  // only qty editable in the inventory grid
     std::function<void(bool)> setBusy;    // true at the start, false at the end
+    // A fact for the clerk at the run's end, in the clerk's words (the
+    // rebuild saved although the server's answer to it was lost).
+    std::function<void(const QString&)> tell;
 };
 
 namespace collection {
@@ -68,14 +76,20 @@ inline constexpr int kTableLockWaitSeconds = 30;
 // Memory for the stock statement's hash tables, so that at ERP scale its
 // join and aggregate do not spill to disk (on 8M movement lines the server's
 // default of 4MB spills both: 17-18 % slower with numeric and with double
-// precision quantities alike). Set for the rebuild's transaction only, and for
-// the second session's life. JIT compilation is left as the server has it: off,
+// precision quantities alike). Set for the stock statement's transaction only,
+// on the run's session or the second one. JIT compilation is left as the server has it: off,
 // it helped with numeric quantities and cost as much with double precision.
 inline constexpr const char* kStockWorkMem = "64MB";
-// The sales statements, on the other hand, run without JIT compilation: on
-// 8M movement lines the sell-out statement took 0.38 s instead of 0.66 s
-// with numeric quantities and 0.44 s instead of 0.50 s with double precision.
-inline constexpr const char* kSalesSessionSetting = "SET jit = off";
+// The sales statements, on the other hand, run without JIT compilation
+// ("jit = off", on servers that have it: StatementSettings.h): on 8M movement
+// lines the sell-out statement took 0.38 s instead of 0.66 s with numeric
+// quantities and 0.44 s instead of 0.50 s with double precision.
+inline constexpr const char* kSalesJitSetting = "jit = off";
+// Told at the run's end when the answer to the rebuild's COMMIT was lost and
+// the server said on a new session that the transaction committed.
+inline constexpr const char* kSavedAfterLostAnswer =
+    "Az adatbázis-szerver válasza a készlet tábla mentésére elveszett. A program újra kapcsolódott és "
+    "megkérdezte a szervert: a mentés megtörtént, a készlet tábla az új adatokat tartalmazza.";
 } // namespace collection
 
 // The port to connect to: the text as a decimal integer, whatever its value
@@ -103,14 +117,16 @@ public:
     // before it gives up (default kTableLockWaitSeconds).
     void setLockWaitSeconds(int seconds) { lockWaitSeconds_ = seconds; }
 
-    // Rebuilding the working table alone (the run's step after a Yes): delete
-    // every row and fill it from the stock query (or the prefetch's rows), all
-    // in one transaction. Needs a connected session and no transaction open.
-    void rebuildInventory(StockPrefetch* prefetch = nullptr);
+    // Rebuilding the working table alone (the run's step after a Yes): the
+    // stock rows (the prefetch's, or the stock query's), then, in one
+    // transaction, every row deleted and the table filled. Needs a connected
+    // session and no transaction open. CommittedAfterLostAnswer: the COMMIT's
+    // answer was lost, and the server said afterwards that it committed.
+    TZConnection::CommitResult rebuildInventory(StockPrefetch* prefetch = nullptr);
 
 private:
     void reconnect();
-    void fillInventory(StockPrefetch* prefetch);
+    void fillInventory();
     void openStock(StockPrefetch* prefetch);
 
     TZConnection& connection_;

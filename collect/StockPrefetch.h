@@ -3,29 +3,27 @@
 // the same settings while the clerk reads the rebuild question, so that its
 // rows are ready (or nearly) when the answer is Yes.
 //
-// It runs in the background: the session connects and the statement runs
-// while the window's event loop goes on (the question is a dialog); activity
-// on the session's socket drives it, nothing waits for it. take() waits for
-// what is left, within the connection's statement limit. Destroying it (the
-// answer No, a run that failed, a closed window) cancels a statement still
-// running on the server and closes the session.
+// It runs in the background (BackgroundStatements: the session and its
+// statements are db/'s), while the window's event loop goes on (the question
+// is a dialog). take() waits for what is left, within the connection's
+// limits. Destroying it (the answer No, a run that failed, a closed window)
+// cancels a statement still running on the server and closes the session.
 //
 // The rows show the ERP as it was when the statement started (when the
-// question appeared), not as of the answer. The session runs with the
-// settings a reporting statement wants (collection::kStockWorkMem).
+// question appeared), not as of the answer. The statement runs in a
+// transaction of its own with the settings a reporting statement wants
+// (collection::stockStatementSettings), set for that transaction only.
 
+#include "db/BackgroundStatements.h"
 #include "db/PgResult.h"
-#include "db/ServerWait.h"
 
 #include <QList>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <optional>
 
-class PqSession;
 class TDataSet;
 class TZConnection;
 
@@ -45,24 +43,14 @@ public:
     std::optional<PgResult> take();
 
     // The statement's answer is in, or the prefetch failed.
-    bool finished() const { return state_ == State::Done || state_ == State::Failed; }
+    bool finished() const { return !statements_ || statements_->finished(); }
 
 signals:
     void progressed();
 
 private:
-    enum class State { Connecting, Running, Done, Failed };
-    void advance();
-    void watch(ServerWait::Direction direction);
-    void fail();
-    bool sendStatement();
-
     TDataSet& stock_;
     QString statement_;
     QList<QVariant> values_;
-    int limitSeconds_;        // a statement's limit
-    int connectLimitSeconds_; // a connect's
-    std::unique_ptr<PqSession> session_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    State state_ = State::Connecting;
+    std::unique_ptr<BackgroundStatements> statements_;
 };

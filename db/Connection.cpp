@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/Errors.h"
+#include "db/HostLookup.h"
 #include "db/PqSession.h"
 #include "db/ValueText.h"
 
@@ -8,6 +9,9 @@
 #include <algorithm>
 
 namespace {
+
+// How often a transaction still ending on the server is asked about again.
+constexpr int kSettleAgainMs = 100;
 
 QString trimmedMessage(const char* raw)
 {
@@ -21,7 +25,7 @@ QDeadlineTimer secondsFromNow(int seconds)
     return seconds > 0 ? QDeadlineTimer(qint64(seconds) * 1000, Qt::PreciseTimer) : QDeadlineTimer::Forever;
 }
 
-ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions)
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QByteArray& hostAddresses)
 {
     // Keyword/value pairs, never a spliced connection string: no setting can
     // smuggle in further options.
@@ -30,7 +34,15 @@ ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QStrin
         if (!value.isEmpty())
             keywords.emplace_back(key, value.toUtf8());
     };
-    add("host", settings.hostName);
+    if (hostAddresses.isEmpty()) {
+        add("host", settings.hostName);
+    } else {
+        // libpq pairs hosts and addresses one to one: the name once per address.
+        const qsizetype count = hostAddresses.count(',') + 1;
+        QStringList names(count, settings.hostName);
+        add("host", names.join(QLatin1Char(',')));
+        keywords.emplace_back("hostaddr", hostAddresses);
+    }
     // 0 is PostgreSQL's default port; any other is passed on as it is, so a
     // bad one (negative, too large) is reported by the client library.
     add("port", QString::number(settings.port != 0 ? settings.port : 5432));
@@ -39,7 +51,6 @@ ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QStrin
     add("password", settings.password);
     add("client_encoding", QStringLiteral("UTF8"));
     add("fallback_application_name", QStringLiteral("Quelmar2023"));
-    add("options", serverOptions);
     // A peer that vanished while a statement runs is noticed within about a
     // minute rather than only at the statement's limit.
     add("keepalives", QStringLiteral("1"));
@@ -82,16 +93,27 @@ void TZConnection::Connect()
 {
     if (session_)
         return;
+    connectWithin(connectDeadline());
+}
+
+void TZConnection::connectWithin(const QDeadlineTimer& deadline)
+{
     refuseWhileBusy();
     if (!isServedProtocol(settings_.protocol))
         throw EZSQLException(QStringLiteral("Requested database driver was not found")).markPermanent();
     const PqApi& api = loadPqLibrary(settings_.libraryLocation);
-    const ConnectKeywords keywords = connectKeywords(settings_);
 
     QScopedValueRollback busy(busy_, true);
-    auto session = std::make_unique<PqSession>(api, keywords);
     try {
-        session->finishConnect(connectDeadline());
+        // The lookup and the connect share the connect's limit.
+        QByteArray addresses;
+        if (hostLookup::needsLookup(settings_.hostName))
+            addresses = hostLookup::addressesOf(settings_.hostName, deadline);
+        ConnectKeywords keywords = connectKeywords(settings_, addresses);
+        auto session = std::make_unique<PqSession>(api, keywords);
+        session->finishConnect(deadline);
+        session_ = std::move(session);
+        keywords_ = std::move(keywords);
     } catch (EZSQLException& e) {
         // What the user needs to find the setting to fix: which server, which
         // limit, where the login was read.
@@ -101,7 +123,15 @@ void TZConnection::Connect()
                              !settings_.password.isEmpty(), settings_.userFrom, settings_.passwordFrom});
         throw;
     }
-    session_ = std::move(session);
+}
+
+int TZConnection::serverVersion() const { return session_ ? session_->serverVersion() : 0; }
+
+std::unique_ptr<PqSession> TZConnection::startSecondSession() const
+{
+    if (!session_)
+        throw EZSQLException(QStringLiteral("The database session was closed"));
+    return std::make_unique<PqSession>(session_->api(), keywords_);
 }
 
 void TZConnection::Disconnect()
@@ -299,16 +329,89 @@ void TZConnection::StartTransaction()
     transactionLost_ = false;
 }
 
-void TZConnection::Commit()
+TZConnection::CommitResult TZConnection::Commit()
 {
     if (!inTransaction_)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
     if (transactionLost_) {
+        // Lost before its COMMIT went out: the server has rolled it back.
         inTransaction_ = transactionLost_ = false;
         throwTransactionLost(QStringLiteral("COMMIT"));
     }
+    // The transaction's id tells later whether it committed, should the
+    // answer to its COMMIT be lost; none when it wrote nothing (nothing to
+    // lose then).
+    QString id;
+    try {
+        const PgResult assigned = execute(QStringLiteral("SELECT txid_current_if_assigned()"));
+        id = assigned.isNull(0, 0) ? QString() : assigned.text(0, 0);
+    } catch (...) {
+        // The COMMIT never went out: the transaction ends unsaved.
+        try {
+            Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
     inTransaction_ = false;
-    execute(QStringLiteral("COMMIT"));
+    try {
+        execute(QStringLiteral("COMMIT"));
+        return CommitResult::Committed;
+    } catch (EZSQLException& e) {
+        // An answer that came is the server's word: an error there means the
+        // transaction rolled back. Without one, only the server can tell.
+        if (!e.sessionLost() || id.isEmpty())
+            throw;
+        const Settled settled = settleLostCommit(id);
+        if (settled == Settled::Committed)
+            return CommitResult::CommittedAfterLostAnswer;
+        e.markCommitFate(settled == Settled::RolledBack ? EZSQLException::CommitFate::RolledBack
+                                                        : EZSQLException::CommitFate::InDoubt);
+        throw;
+    }
+}
+
+TZConnection::Settled TZConnection::settleLostCommit(const QString& transactionId)
+{
+    if (transactionId.isEmpty())
+        return Settled::InDoubt;
+    // The old session is of no use; a new one asks, all within a connect's
+    // limit (a ping's when connects have none). A server process that is
+    // still ending the transaction says "in progress": asked again until it
+    // has ended.
+    const QDeadlineTimer limit = settings_.connectLimitSeconds() > 0 ? connectDeadline()
+                                                                     : QDeadlineTimer(kPingLimitMs, Qt::PreciseTimer);
+    try {
+        dropSession();
+        connectWithin(limit);
+        for (;;) {
+            PqSession::Reply reply;
+            {
+                QScopedValueRollback busy(busy_, true);
+                const EncodedParams id(QList<QVariant>{transactionId});
+                reply = session_->exec(QByteArrayLiteral("SELECT txid_status($1::text::bigint)"), &id, limit);
+            }
+            if (reply.outcome != PqSession::Outcome::Ready) {
+                dropSession();
+                return Settled::InDoubt;
+            }
+            const PqApi& api = session_->api();
+            if (!reply.result || api.resultStatus(reply.result.get()) != PGRES_TUPLES_OK)
+                return Settled::InDoubt;
+            const QString status = reply.result.text(0, 0);
+            if (status == QLatin1String("committed"))
+                return Settled::Committed;
+            if (status == QLatin1String("aborted"))
+                return Settled::RolledBack;
+            // "in progress"; NULL (an id too old to know) stays in doubt.
+            if (status != QLatin1String("in progress") || limit.hasExpired()
+                || ServerWait::pause(int(std::min<qint64>(kSettleAgainMs, limit.remainingTime())))
+                    != ServerWait::Outcome::Ready)
+                return Settled::InDoubt;
+        }
+    } catch (const Exception&) {
+        return Settled::InDoubt; // no session to ask on
+    }
 }
 
 void TZConnection::Rollback()

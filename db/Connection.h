@@ -56,9 +56,10 @@ struct ConnectionSettings {
 // The deadline of a wait limited to that many seconds from now (0: none).
 QDeadlineTimer secondsFromNow(int seconds);
 
-// libpq's connection parameters for these settings; serverOptions (for
-// example "-c jit=off") are settings of the server session.
-ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QString& serverOptions = {});
+// libpq's connection parameters for these settings; hostAddresses (numeric,
+// comma-separated: HostLookup.h), when given, go beside the host name, so
+// that libpq looks nothing up itself.
+ConnectKeywords connectKeywords(const ConnectionSettings& settings, const QByteArray& hostAddresses = {});
 
 class TZConnection : public QObject {
     Q_OBJECT
@@ -89,8 +90,18 @@ public:
     // Does nothing while a session object exists. Otherwise opens one; on failure
     // no session remains and EZSQLException (server, login, unknown protocol;
     // permanent() for a refused login and an unknown protocol) or
-    // EClientLibraryError (library not loadable) is raised.
+    // EClientLibraryError (library not loadable) is raised. The host name is
+    // looked up first (HostLookup.h), within the connect's limit.
     void Connect();
+    // The server's version as libpq gives it (for example 150004); 0 without
+    // a working session.
+    int serverVersion() const;
+    // A second session with the settings and the host's addresses of this
+    // one, connecting without blocking; the caller completes it (for a
+    // statement that runs while the window goes on: BackgroundStatements).
+    // Throws EZSQLException when none can be started (no session here to
+    // take the addresses from, or libpq refuses at once).
+    std::unique_ptr<PqSession> startSecondSession() const;
     // Does nothing without a session. Otherwise: BeforeDisconnect, every bound
     // dataset closed (their errors ignored), the session closed, AfterDisconnect.
     void Disconnect();
@@ -118,8 +129,18 @@ public:
     // the caller's. Throws EZSQLException as execute does.
     void copyIn(const QString& copyStatement, const QByteArray& data);
 
+    // A transaction's COMMIT whose answer is lost (the session broke, or the
+    // wait was cut short) leaves the program in doubt whether the server
+    // committed. Commit then settles it: on a new session it asks the server
+    // about the transaction's id (txid_status; the id is read before the
+    // COMMIT goes out, none for a transaction that wrote nothing) and
+    // returns CommittedAfterLostAnswer, or raises EZSQLException with
+    // commitFate() RolledBack, or InDoubt when the server could not tell (it
+    // cannot be reached, or the transaction still ends) within the connect's
+    // limit. Never a guess.
+    enum class CommitResult { Committed, CommittedAfterLostAnswer };
     void StartTransaction();
-    void Commit();
+    CommitResult Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
     // The open transaction's session broke (see the header comment).
@@ -165,9 +186,13 @@ private:
     [[noreturn]] void throwTransactionLost(const QString& sql) const;
     QDeadlineTimer statementDeadline() const;
     QDeadlineTimer connectDeadline() const;
+    void connectWithin(const QDeadlineTimer& deadline);
+    enum class Settled { Committed, RolledBack, InDoubt };
+    Settled settleLostCommit(const QString& transactionId);
 
     ConnectionSettings settings_;
     std::unique_ptr<PqSession> session_;
+    ConnectKeywords keywords_; // the session's, the host's addresses included
     bool busy_ = false; // a statement of this session is waiting for the server
     bool inTransaction_ = false;
     bool transactionLost_ = false;
@@ -178,7 +203,11 @@ class TransactionGuard {
 public:
     explicit TransactionGuard(TZConnection& c) : c_(c) { c_.StartTransaction(); }
     ~TransactionGuard();
-    void commit() { c_.Commit(); done_ = true; }
+    TZConnection::CommitResult commit()
+    {
+        done_ = true; // a failed COMMIT has ended the transaction too
+        return c_.Commit();
+    }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
 

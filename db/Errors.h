@@ -43,9 +43,14 @@ struct ConnectTarget {
 //    which limit;
 //  - abandoned: the clerk stopped the wait (the same consequences);
 //  - rowKept: a posted row could not reach the server and stays in edit, with
-//    what was typed, in the list named by dataSetName.
+//    what was typed, in the list named by dataSetName;
+//  - commitFate: for a COMMIT whose answer was lost, what the server said of
+//    the transaction afterwards: RolledBack, or InDoubt when it could not be
+//    asked or could not tell yet (NotInDoubt for every other error).
 class EZSQLException : public EDatabaseError {
 public:
+    enum class CommitFate { NotInDoubt, RolledBack, InDoubt };
+
     explicit EZSQLException(const QString& message, QString sqlState = {}, QString statement = {})
         : EDatabaseError(message), sqlState_(std::move(sqlState)), statement_(std::move(statement)) {}
     QString className() const override { return QStringLiteral("EZSQLException"); }
@@ -60,6 +65,7 @@ public:
     bool abandoned() const { return abandoned_; }
     bool rowKept() const { return rowKept_; }
     const QString& dataSetName() const { return dataSetName_; }
+    CommitFate commitFate() const { return commitFate_; }
 
     EZSQLException& markSessionLost()
     {
@@ -102,11 +108,18 @@ public:
         return *this;
     }
 
+    EZSQLException& markCommitFate(CommitFate fate)
+    {
+        commitFate_ = fate;
+        return *this;
+    }
+
 private:
     QString sqlState_;
     QString statement_;
     QString dataSetName_;
     std::optional<ConnectTarget> connectTarget_;
+    CommitFate commitFate_ = CommitFate::NotInDoubt;
     int timeoutSeconds_ = 0;
     bool sessionLost_ = false;
     bool permanent_ = false;

@@ -60,6 +60,7 @@ const PqApi& loadPqLibrary(const QString& location)
     resolve(lib, a.socket, "PQsocket");
     resolve(lib, a.setnonblocking, "PQsetnonblocking");
     resolve(lib, a.connectionNeedsPassword, "PQconnectionNeedsPassword");
+    resolve(lib, a.serverVersion, "PQserverVersion");
     resolve(lib, a.finish, "PQfinish");
     resolve(lib, a.sendQuery, "PQsendQuery");
     resolve(lib, a.sendQueryParams, "PQsendQueryParams");

@@ -18,6 +18,7 @@ struct PqApi {
     decltype(&::PQsocket) socket;
     decltype(&::PQsetnonblocking) setnonblocking;
     decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
+    decltype(&::PQserverVersion) serverVersion;
     decltype(&::PQfinish) finish;
     // Statements, sent and read without blocking.
     decltype(&::PQsendQuery) sendQuery;

@@ -1,12 +1,12 @@
 #include "db/PqSession.h"
 
 #include "db/Errors.h"
+#include "db/HelperThreads.h"
 #include "db/ValueText.h"
 
 #include <QRegularExpression>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -260,6 +260,13 @@ bool PqSession::readAvailable()
     return false;
 }
 
+PqSession::Reply PqSession::takeReply()
+{
+    return std::exchange(pending_, Reply{});
+}
+
+int PqSession::serverVersion() const { return ok() ? api_.serverVersion(conn_) : 0; }
+
 PqSession::Reply PqSession::finish(const QDeadlineTimer& deadline)
 {
     Reply reply = std::move(pending_);
@@ -326,16 +333,16 @@ void PqSession::cancelAndClose()
     if (!conn_)
         return;
     if (PGcancel* cancel = api_.getCancel(conn_)) {
-        // PQcancel connects to the server and blocks, so it runs on a thread
-        // of its own that owns the request; the session does not wait for it
-        // longer than kCancelSendMs.
+        // PQcancel connects to the server and blocks, so it runs on a helper
+        // thread that owns the request and copies the two functions it calls;
+        // the session does not wait for it longer than kCancelSendMs.
         auto sent = std::make_shared<std::atomic_bool>(false);
-        std::thread([api = &api_, cancel, sent] {
+        helperThreads::start([send = api_.cancel, release = api_.freeCancel, cancel, sent] {
             char error[256];
-            api->cancel(cancel, error, int(sizeof error));
-            api->freeCancel(cancel);
+            send(cancel, error, int(sizeof error));
+            release(cancel);
             sent->store(true);
-        }).detach();
+        });
         ServerWait wait(QDeadlineTimer(kCancelSendMs), false);
         wait.until([&] { return sent->load(); }, 5);
     }

@@ -7,7 +7,7 @@
 // such wait has a deadline. A wait that passes its deadline, or that the clerk
 // abandons, ends the same way: the server is asked to cancel what the session
 // is doing (libpq's cancel request, sent from a helper thread since it opens a
-// connection of its own), and the session is closed. Whatever the statement
+// connection of its own and blocks: HelperThreads.h), and the session is closed. Whatever the statement
 // did is then the server's business: an open transaction rolls back there.
 //
 // A statement can also be sent and left to run (send), its results read as
@@ -72,6 +72,9 @@ public:
     bool closed() const { return conn_ == nullptr; }
     QString errorMessage() const; // the session's last error, as the library worded it
     int socket() const;
+    // The server's version as libpq gives it (for example 150004, 100023);
+    // 0 without a working session.
+    int serverVersion() const;
 
     // A new server process for the session (PQresetStart/PQresetPoll); false
     // when it could not be had. TimedOut and Abandoned close the session.
@@ -89,6 +92,8 @@ public:
     bool send(const QByteArray& sql, const EncodedParams* params);
     bool readAvailable();
     Reply finish(const QDeadlineTimer& deadline);
+    // The reply once readAvailable() has said it is complete.
+    Reply takeReply();
 
     // Asks the server to cancel what the session does, then closes it.
     void cancelAndClose();

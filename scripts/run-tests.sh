@@ -73,6 +73,10 @@ server_lines="$(scripts/test-db.sh start "$dir" "$port")" \
   || fail "starting the test server failed (scripts/test-db.sh start $dir $port)"
 eval "$(grep '^export ' <<<"$server_lines")"
 
+# No GSSAPI encryption probe in the tests (tests/CMakeLists.txt says why;
+# ctest sets it for every test, this for anything else the run starts).
+export PGGSSENCMODE=disable
+
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 || status=$?
 exit "$status"

@@ -205,6 +205,27 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
          },
          QStringLiteral("Az adatbázis-szerver 30 másodpercen belül nem válaszolt, ezért a program megszakította az "
                         "utasítást. A készlet tábla változatlan maradt.")},
+        {"the answer to the rebuild's COMMIT lost, the server said it rolled back",
+         [] {
+             return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("x"))
+                                                    .markSessionLost()
+                                                    .markTimedOut(30)
+                                                    .markCommitFate(EZSQLException::CommitFate::RolledBack),
+                                                false));
+         },
+         QStringLiteral("Az adatbázis-szerver válasza a készlet tábla mentésére elveszett. A program újra kapcsolódott "
+                        "és megkérdezte a szervert: a mentés nem történt meg, a készlet tábla változatlan maradt.")},
+        {"the answer to the rebuild's COMMIT lost, the server not to be asked",
+         [] {
+             return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("x"))
+                                                    .markSessionLost()
+                                                    .markCommitFate(EZSQLException::CommitFate::InDoubt),
+                                                false));
+         },
+         QStringLiteral("Az adatbázis-szerver válasza a készlet tábla mentésére elveszett, és a program nem tudta "
+                        "megkérdezni a szervert, hogy a mentés megtörtént-e: a készlet tábla az új adatokat vagy a "
+                        "korábbiakat tartalmazza. A szerver elérhetősége után a Készlet lap frissítése megmutatja, "
+                        "melyiket; szükség esetén gyűjtse le újra az adatokat.")},
         {"any other error of the rebuild",
          [] { return clerkMessage(ERebuildFailed(EZSQLException(QStringLiteral("column \"x\" does not exist")), false)); },
          QStringLiteral("column \"x\" does not exist\nA készlet tábla változatlan maradt.")},

@@ -13,12 +13,18 @@
 #include "platform/RegionalSettings.h"
 #include "review/InventoryStatement.h"
 #include "support/ServerActivity.h"
+#include "support/StoppedProcess.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -40,6 +46,15 @@ std::unique_ptr<TZConnection> session(const ConnectionSettings& s = TestDatabase
 }
 
 int stockStatementsRunning(TZConnection& watcher) { return activeStatements(watcher, QStringLiteral("tetel_raktar")); }
+
+// The server process running the stock statement; 0 when none does.
+int stockStatementProcess(TZConnection& watcher)
+{
+    const PgResult r = watcher.execute(QStringLiteral(
+        "SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = 'active'"
+        " AND query LIKE '%tetel_raktar%'"));
+    return r.rows() == 1 ? r.text(0, 0).toInt() : 0;
+}
 
 // The same, once a cancelled statement has had a moment to end.
 int stockStatementsLeft(TZConnection& watcher)
@@ -243,4 +258,56 @@ TEST_F(StockPrefetchTest, AStockStatementPastTheLimitLeavesTheWorkingTableAsItWa
         holder->Rollback();
         EXPECT_EQ(fingerprint(), before);
     }
+}
+
+// The second session's server process stops (SIGSTOP) while the question is
+// on screen, and the clerk answers Yes: the run waits for the stock rows
+// holding nothing of the working table, so another session's change to the
+// table goes through meanwhile (before, it waited behind the run's DELETE
+// for as long as the stopped process kept the run waiting). Resumed, the
+// process delivers the rows and the rebuild replaces the table.
+TEST_F(StockPrefetchTest, AStoppedPrefetchLeavesTheWorkingTableToOtherWriters)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString reference = fingerprint();
+    auto holder = session();
+    auto watcher = session();
+    // Holds the statement on the server until its process is caught there.
+    holder->StartTransaction();
+    holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+
+    std::optional<StoppedProcess> stopped;
+    std::atomic<bool> written{false};
+    std::string writerError;
+    std::thread writer;
+    onQuestion = [&] {
+        int pid = 0;
+        for (int i = 0; i < 100 && pid == 0; ++i) {
+            ServerWait::pause(50);
+            pid = stockStatementProcess(*watcher);
+        }
+        ASSERT_NE(pid, 0) << "the statement ran while the question was on screen";
+        stopped.emplace(pid);
+        ASSERT_TRUE(stopped->stopped());
+        holder->Rollback(); // the statement may go on now, but its process cannot
+        writer = std::thread([&] {
+            try {
+                auto other = session();
+                // Well after the Yes: the run is waiting for the stopped process by then.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                other->execute(QStringLiteral("SET lock_timeout = '5s'"));
+                other->execute(QStringLiteral("UPDATE _quelmar_inventory SET _qty = _qty + 1"));
+                written = true;
+            } catch (const Exception& e) {
+                writerError = e.message().toStdString();
+            }
+            stopped->resume();
+        });
+    };
+    EXPECT_NO_THROW(collect(true, true));
+    if (writer.joinable())
+        writer.join();
+    EXPECT_TRUE(written) << "another session's UPDATE while the run waited: " << writerError;
+    EXPECT_EQ(fingerprint(), reference) << "then the rebuild";
 }
