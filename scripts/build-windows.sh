@@ -91,6 +91,17 @@ fetch_source() {
   printf '%s\n' "$dir"
 }
 
+# Qt 6.4.2 keeps its "dynamicgl" feature on for Windows when OpenGL is off,
+# and its windows plugin then asks the OpenGL context whether it is a
+# software one (isSoftwareGl) and does not compile. Without OpenGL the answer
+# is no.
+patch_qt_source() {
+  local file="$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+  grep -q 'static inline bool isSoftwareGl()' "$file" || fail "isSoftwareGl() not found in $file: a Qt other than 6.4?"
+  sed -i '/^static inline bool isSoftwareGl()/,/^}/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$file"
+  grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' "$file" || fail "patching isSoftwareGl() in $file"
+}
+
 # ---------------------------------------------------------------------------
 build_libpq() {
   pq_source="$(dpkg-query -W -f='${source:Package}' libpq5)"
@@ -141,6 +152,7 @@ build_qt() {
       step "Qt for Windows $qt_version: fetching Debian's qt6-base source"
       rm -rf "$cache/src/qt6-base-"*
       qt_src="$(fetch_source qt6-base "$qt_version")"
+      patch_qt_source "$qt_src"
       step "Qt for Windows $qt_version: configuring (log: $cache/logs/qt-configure.log)"
       rm -rf "$cache/build/qt" "$qt_prefix"
       # Core, Gui, Widgets, Test and the windows platform plugin; no OpenGL, SQL,
