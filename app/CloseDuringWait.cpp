@@ -1,5 +1,6 @@
 #include "app/CloseDuringWait.h"
 
+#include "app/HeldInput.h"
 #include "db/WaitMonitor.h"
 
 #include <QScopedValueRollback>
@@ -10,9 +11,17 @@ CloseDuringWait::CloseDuringWait(QObject* parent, std::function<bool()> ask)
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CloseDuringWait::check);
-    WaitMonitor& monitor = WaitMonitor::instance();
-    connect(&monitor, &WaitMonitor::closeRequested, this, &CloseDuringWait::requested);
-    connect(&monitor, &WaitMonitor::waitStarted, this, &CloseDuringWait::waitStarted);
+    HeldInput& input = HeldInput::instance();
+    connect(&input, &HeldInput::closeRequested, this, &CloseDuringWait::requested);
+    connect(&input, &HeldInput::closeHandled, this, &CloseDuringWait::handled);
+    connect(&WaitMonitor::instance(), &WaitMonitor::waitStarted, this, &CloseDuringWait::waitStarted);
+}
+
+CloseDuringWait::~CloseDuringWait()
+{
+    // Gone with its window before the close came through: waits are waits again.
+    if (stopping_)
+        WaitMonitor::instance().keepAbandoning(false);
 }
 
 void CloseDuringWait::requested()
@@ -24,33 +33,46 @@ void CloseDuringWait::requested()
     timer_.start(kGraceMs);
 }
 
+void CloseDuringWait::handled()
+{
+    if (HeldInput::instance().closeRequestHeld())
+        return; // another one is still to come
+    pending_ = false;
+    timer_.stop();
+    if (stopping_) {
+        stopping_ = false;
+        WaitMonitor::instance().keepAbandoning(false);
+    }
+}
+
 void CloseDuringWait::waitStarted()
 {
     // Waiting again after the grace: ask now rather than at the end.
-    if (pending_ && !timer_.isActive() && !asking_)
+    if (pending_ && !timer_.isActive() && !asking_ && !stopping_)
         timer_.start(int(std::max<qint64>(0, kGraceMs - since_.elapsed())));
 }
 
 void CloseDuringWait::check()
 {
-    WaitMonitor& monitor = WaitMonitor::instance();
-    if (!monitor.closeRequestHeld()) {
-        pending_ = false; // delivered (the window closed or decided) or dropped
+    HeldInput& input = HeldInput::instance();
+    WaitMonitor& waits = WaitMonitor::instance();
+    if (!input.closeRequestHeld()) {
+        pending_ = false;
         return;
     }
-    if (!monitor.waiting() || asking_)
+    if (!waits.waiting() || asking_ || stopping_)
         return; // asked when the program waits again, or delivered before that
     bool stop;
     {
         const QScopedValueRollback asking(asking_, true);
-        const WaitMonitor::Suspend inputForTheQuestion;
         stop = ask_();
     }
-    pending_ = false;
     if (stop) {
-        monitor.dropHeldInputExceptCloseRequests();
-        monitor.abandonWaits();
+        stopping_ = true;
+        input.dropHeldInputExceptCloseRequests();
+        waits.keepAbandoning(true);
     } else {
-        monitor.dropHeldCloseRequests();
+        pending_ = false;
+        input.dropHeldCloseRequests();
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
-// A close request that comes while the program waits for the database server.
-// The wait holds it back with the rest of the clerk's input (WaitMonitor):
+// A close request that comes while the program waits for the database server
+// (or while a run goes on, which may wait later). HeldInput holds it back with
+// the rest of the clerk's input:
 //  - when the waiting is over within kGraceMs of the request, the held
-//    request is delivered afterwards and closes the window as any close does;
+//    request is delivered after the wait (after the run) and closes the
+//    window as any close does;
 //  - otherwise, kGraceMs after the request (or as soon as the program waits
 //    again after that), the clerk is asked whether to stop waiting. Yes
 //    abandons the waits (the statements are cancelled, what they belonged to
-//    fails without a box of its own) and the held request then closes the
-//    window; whatever else the clerk did meanwhile is dropped. No keeps
-//    waiting, and the window stays.
+//    fails without a box of its own), and every wait after them until the
+//    held request has been handled, so nothing waits again on the way out;
+//    the held request then closes the window, and whatever else the clerk did
+//    meanwhile is dropped. No keeps waiting, and the window stays.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,9 +24,15 @@ public:
     static constexpr int kGraceMs = 2000;
     // ask: the question; true for Yes.
     CloseDuringWait(QObject* parent, std::function<bool()> ask);
+    ~CloseDuringWait() override;
+
+    // The clerk said Yes, and the close request is on its way: the window
+    // closes without waiting for the server again.
+    bool closingAfterStop() const { return stopping_; }
 
 private:
     void requested();
+    void handled();
     void waitStarted();
     void check();
 
@@ -32,4 +41,5 @@ private:
     QElapsedTimer since_;
     bool pending_ = false;
     bool asking_ = false;
+    bool stopping_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 
 #include "app/ClerkMessages.h"
+#include "app/HeldInput.h"
 #include "db/Errors.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,9 @@ QString applicationTitle()
 
 QMessageBox::StandardButton execBox(QWidget* parent, const DialogRequest& request)
 {
+    // The box's own loop delivers nothing the clerk did while the program was
+    // busy: that waits for the main loop, after the box.
+    const HeldInput::NestedLoopScope boxLoop;
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);

@@ -3,6 +3,7 @@
 #include "app/ClerkMessages.h"
 #include "app/CloseDuringWait.h"
 #include "app/Dialogs.h"
+#include "app/HeldInput.h"
 #include "app/MonthRange.h"
 #include "app/ProgressForm.h"
 #include "app/ReportLists.h"
@@ -108,7 +109,9 @@ TForm1::TForm1(const DeploymentSettings& deployment, QWidget* parent)
     buildLists();
     auto* cursor = new WaitCursor(this);
     cursor->follow(*ZConnection1);
-    new CloseDuringWait(this, [this] { return confirmStopWaiting(); });
+    // The clerk's input during a wait: held, delivered afterwards.
+    HeldInput::instance();
+    closeDuringWait_ = new CloseDuringWait(this, [this] { return confirmStopWaiting(); });
     // Stored as connected: the connection opens while the window is created.
     ZConnection1->Connect();
 }
@@ -371,7 +374,9 @@ bool TForm1::ReadIniFile()
 void TForm1::SpeedButton1Click()
 {
     if (collecting())
-        return; // a click delivered while a run pumps messages
+        return; // a click that came while a run pumps messages
+    // A close request waits for the run's end.
+    const HeldInput::RunScope running;
     if (!postPendingInventory())
         return;
     CollectionHooks hooks;
@@ -500,6 +505,8 @@ void TForm1::BitBtn1Click()
 {
     if (collecting())
         return;
+    // A close request waits for the export's end.
+    const HeldInput::RunScope running;
     ExportJob job = lists_->exportJob(FProgramDir, period());
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
@@ -545,6 +552,20 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // The clerk stopped waiting for the server to close the window: nothing
+    // is sent again (the server did not answer), so a correction not yet
+    // saved stays unsaved, and goes only when the clerk agrees.
+    if (closeDuringWait_->closingAfterStop()) {
+        if (inventoryCorrectionPending()) {
+            if (!confirmCloseWithoutSaving(QStringLiteral("a program nem várt tovább az adatbázis-szerver válaszára"))) {
+                event->ignore();
+                return;
+            }
+            ZQuery4->Cancel();
+        }
+        event->accept();
+        return;
+    }
     // A quantity typed but not yet posted is saved before the window goes.
     // When it cannot be (the server is away, the database refuses it) the
     // clerk decides: closing drops it, No keeps the window with the row in edit.
@@ -553,7 +574,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     } catch (const Exception& e) {
-        if (!confirmCloseWithoutSaving(e)) {
+        if (!confirmCloseWithoutSaving(clerkMessage(e))) {
             event->ignore();
             return;
         }
@@ -562,13 +583,25 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TForm1::confirmCloseWithoutSaving(const Exception& reason)
+bool TForm1::inventoryCorrectionPending()
+{
+    if (!ZQuery4->Active())
+        return false;
+    try {
+        ZQuery4->UpdateRecord(); // what the grid's editor holds
+    } catch (const Exception&) {
+        return true; // typed, and not even a number yet
+    }
+    return (ZQuery4->State() == dsEdit || ZQuery4->State() == dsInsert) && ZQuery4->Modified();
+}
+
+bool TForm1::confirmCloseWithoutSaving(const QString& reason)
 {
     DialogRequest q;
     q.title = QStringLiteral("Kilépés jóváhagyása");
     q.text = QStringLiteral("A módosított mennyiség nem menthető az adatbázisba:\n%1\n\n"
                             "Bezárjam az ablakot a módosítás mentése nélkül?")
-                 .arg(dialogs::withFinalPeriod(clerkMessage(reason).section(QLatin1Char('\n'), 0, 0)));
+                 .arg(dialogs::withFinalPeriod(reason.section(QLatin1Char('\n'), 0, 0)));
     q.icon = QMessageBox::NoIcon;
     q.buttons = QMessageBox::Yes | QMessageBox::No;
     q.defaultButton = QMessageBox::No;

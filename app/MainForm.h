@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class CloseDuringWait;
 class DialogPresenter;
 class QFrame;
 class QLabel;
@@ -119,8 +120,11 @@ private:
     void applyEditRule();
     // The same, raising instead of showing.
     void savePendingInventory();
-    // Asked when closing while a correction cannot be saved; default No.
-    bool confirmCloseWithoutSaving(const Exception& reason);
+    // A quantity typed into the inventory grid and not yet saved.
+    bool inventoryCorrectionPending();
+    // Asked when closing while a correction cannot be saved (reason: why, in
+    // the clerk's words); default No.
+    bool confirmCloseWithoutSaving(const QString& reason);
     // Asked when the window is to close while the program has been waiting
     // for the server for a while (CloseDuringWait); default No.
     bool confirmStopWaiting();
@@ -129,6 +133,7 @@ private:
     DeploymentSettings deployment_;
     ReportLists* lists_ = nullptr; // owns ZConnection1 and ZQuery1 .. ZQuery5
     DialogPresenter* dialogPresenter_; // a child of the window
+    CloseDuringWait* closeDuringWait_;  // a child of the window
     bool shown_ = false;
     std::unique_ptr<CollectionRun> run_; // while a collection run is in progress
 };

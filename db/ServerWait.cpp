@@ -176,15 +176,30 @@ ServerWait::Outcome ServerWait::run(QEventLoop& loop, const std::function<bool()
             loop.quit();
         });
     }
-    for (;;) {
-        loop.exec();
-        // What was waited for wins over a deadline or an abandon that came
-        // in the same pass: the work is done.
-        if (done())
-            return Outcome::Ready;
-        if (abandoned)
-            return Outcome::Abandoned;
-        if (timedOut || deadline_.hasExpired())
+    loop.exec();
+    // What was waited for wins over a deadline or an abandon that came in the
+    // same pass: the work is done.
+    if (done())
+        return Outcome::Ready;
+    if (abandoned)
+        return Outcome::Abandoned;
+    if (timedOut || deadline_.hasExpired())
+        return Outcome::TimedOut;
+    // The loop returned for none of its own reasons: it was told to quit from
+    // outside (the application is quitting, and from then on every local loop
+    // returns at once). Going round again would spin until the deadline; the
+    // wait is given up instead, as if the clerk had stopped it.
+    return abandonable_ ? Outcome::Abandoned : finishWithoutLoop(done);
+}
+
+ServerWait::Outcome ServerWait::finishWithoutLoop(const std::function<bool()>& done)
+{
+    // A wait that must run to its end (the cleaning up after an abandoned
+    // one) runs to its short deadline without a loop, as with no application.
+    while (!done()) {
+        if (deadline_.hasExpired())
             return Outcome::TimedOut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return Outcome::Ready;
 }

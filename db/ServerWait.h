@@ -3,10 +3,11 @@
 //
 // A wait runs a local event loop until what it waits for has happened (the
 // session's socket is ready, a condition holds, a pause is over), its deadline
-// has passed, or the waits are abandoned (WaitMonitor::abandonWaits). On the
+// has passed, or the waits are abandoned (WaitMonitor::abandonWaits, or the
+// loop told to quit from outside, as when the application quits). On the
 // user-interface thread the window keeps repainting and timers keep firing
-// meanwhile, while the user's input is held back and delivered afterwards in
-// its order (WaitMonitor.h says how and why).
+// meanwhile; every wait there is announced by WaitMonitor, whose signals the
+// window's floor follows (it holds the user's input back meanwhile).
 //
 // Callers never wait by themselves: libpq is used without blocking
 // (PqSession), and whenever it needs the server it asks one of these.
@@ -47,6 +48,7 @@ private:
     using Connector = std::function<QMetaObject::Connection(QEventLoop&, const std::function<void()>&)>;
     Outcome untilImpl(const std::function<bool()>& done, int checkEveryMs, const Connector& connect);
     Outcome run(QEventLoop& loop, const std::function<bool()>& done);
+    Outcome finishWithoutLoop(const std::function<bool()>& done);
 
     QDeadlineTimer deadline_;
     bool abandonable_;

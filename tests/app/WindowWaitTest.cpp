@@ -6,9 +6,9 @@
 
 #include "WindowFixture.h"
 
+#include "app/HeldInput.h"
 #include "db/Connection.h"
 #include "db/ServerWait.h"
-#include "db/WaitMonitor.h"
 #include "support/ServerActivity.h"
 
 #include <QCloseEvent>
@@ -84,7 +84,7 @@ TEST_F(WindowWaitTest, AClickDuringAWaitActsAfterIt)
     QTimer::singleShot(100, [&] {
         const QPoint button = form->BitBtn1->mapTo(form.get(), form->BitBtn1->rect().center());
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, button);
-        EXPECT_GE(WaitMonitor::instance().heldInputCount(), 2) << "press and release held";
+        EXPECT_GE(HeldInput::instance().heldCount(), 2) << "press and release held";
         order << QStringLiteral("clicked while waiting");
     });
     QTimer::singleShot(400, [&] { releaseLock(); });
@@ -136,5 +136,5 @@ TEST_F(WindowWaitTest, NoKeepsWaitingAndTheWindowOpen)
     EXPECT_TRUE(form->ZQuery4->Active()) << "the refresh finished";
     settle();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(WaitMonitor::instance().heldInputCount(), 0);
+    EXPECT_EQ(HeldInput::instance().heldCount(), 0);
 }

@@ -207,3 +207,42 @@ TEST_F(ServerWaitTest, APingToAStoppedServerProcessIsCutShortAndTheCycleFollows)
     }
     EXPECT_TRUE(gone);
 }
+
+// The application is told to quit while a statement waits (as Qt does when
+// the last window goes): from then on every local loop returns at once. The
+// wait ends as abandoned instead of going round until its limit, the statement
+// is cancelled on the server, and a wait after it ends the same way.
+TEST_F(ServerWaitTest, AWaitWhoseLoopIsToldToQuitEndsAsAbandoned)
+{
+    auto holder = otherSession();
+    holder->StartTransaction();
+    holder->execute(QStringLiteral("LOCK TABLE scratch IN ACCESS EXCLUSIVE MODE"));
+    ConnectionSettings s = conn->settings();
+    s.queryTimeout = 60;
+    conn->setSettings(s);
+
+    bool abandoned = false, timedOut = false, answered = false;
+    ServerWait::Outcome pauseAfterIt = ServerWait::Outcome::Ready;
+    // A handler of the main loop, as in the program.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        try {
+            conn->execute(QStringLiteral("SELECT count(*) AS quelmar_told_to_quit FROM scratch"));
+            answered = true;
+        } catch (const EZSQLException& e) {
+            abandoned = e.abandoned();
+            timedOut = e.timedOut();
+        }
+        pauseAfterIt = ServerWait::pause(60000);
+    });
+    QCoreApplication::exec();
+
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(abandoned);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(pauseAfterIt, ServerWait::Outcome::Abandoned);
+    EXPECT_FALSE(WaitMonitor::instance().waiting());
+    EXPECT_EQ(activeStatementsSettled(*holder, QStringLiteral("quelmar_told_to_quit")), 0)
+        << "the statement was cancelled on the server";
+    holder->Rollback();
+}
