@@ -59,7 +59,7 @@ QString notRegularFile(const EReportTargetError& e)
     what.replace(QLatin1String("a socket"), QStringLiteral("hálózati kapcsolat"));
     what.replace(QLatin1String("a special file"), QStringLiteral("különleges fájl"));
     what.replace(QLatin1String("nothing"), QStringLiteral("nem létező cél"));
-    return QStringLiteral("Az Export mappában a %1 néven nem közönséges fájl áll (%2), ezért a program nem írt "
+    return QStringLiteral("Az Export mappában a(z) %1 néven nem közönséges fájl áll (%2), ezért a program nem írt "
                           "bele, és egyik fájlt sem hozta létre. Távolítsa el vagy nevezze át, majd hozza létre "
                           "újra a fájlokat.")
         .arg(e.fileName(), what);
@@ -75,11 +75,11 @@ QString unwritableCharacter(const EReportTextError& e)
                               "javítsa az értéket, és hozza létre újra a fájlokat")
             .arg(e.fileName(), QString::number(e.row()), e.column(), e.value());
     if (c == U'\r' || c == U'\n')
-        return QStringLiteral("A %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
+        return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában sortörés (%4, %5) áll, amely a fájl "
                               "sorát kettétörné")
             .arg(e.fileName(), QString::number(e.row()), e.column(),
                  c == U'\r' ? QStringLiteral("CR") : QStringLiteral("LF"), e.codePoint());
-    return QStringLiteral("A %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (%5) "
+    return QStringLiteral("A(z) %1 fájl %2. adatsorának %3 oszlopában álló „%4” karakter (%5) "
                           "nem írható a Windows-1250 kódlappal")
         .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), e.codePoint());
 }

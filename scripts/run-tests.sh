@@ -36,6 +36,9 @@ if ((windows)); then
   export WINEPREFIX
   WINEPREFIX="$(mktemp -d /tmp/quelmar-test-wine.XXXXXX)" || fail "making a Wine prefix folder failed (mktemp)"
   export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Qt on Windows logs to the debugger when the program has no console
+  # window of its own, as under ctest: its messages belong in the test log.
+  export QT_FORCE_STDERR_LOGGING=1
   wineboot -i >/dev/null 2>&1 || fail "preparing the Wine prefix failed (wineboot -i)"
 elif ((sanitize)); then
   build_dir=build-sanitize

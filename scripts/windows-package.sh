@@ -51,7 +51,11 @@ mkdir -p "$package_dir/Export"
 cp "$build_dir/Quelmar2023.exe" "$build_dir/Quelmar2023.com" "$package_dir/" || fail "the program was not built"
 deploy_runtime "$package_dir"
 cp "$root/deploy/Quelmar2023.ini" "$package_dir/Quelmar2023.ini"
-((with_tests)) && deploy_runtime "$build_dir"
+if ((with_tests)); then
+  # The tests draw offscreen, as on Linux.
+  deploy_runtime "$build_dir"
+  cp "$qt_prefix/plugins/platforms/qoffscreen.dll" "$build_dir/platforms/"
+fi
 
 step "making the installer $build_dir/Quelmar2023-Setup.exe (NSIS)"
 version="$(sed -n 's/^project(Quelmar2023 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"

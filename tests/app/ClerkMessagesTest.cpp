@@ -24,7 +24,7 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
          [] {
              return clerkMessage(EInOutError::general(16).about(QStringLiteral("7300048126_Inventory_2026_12.csv")));
          },
-         QStringLiteral("A 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
+         QStringLiteral("A(z) 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
         {"a file error about the folder", [] { return clerkMessage(EInOutError(3)); },
          QStringLiteral("Invalid filename")},
         {"a report name taken by a pipe",
@@ -77,11 +77,11 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
                         "(Enter a szűrőmezőben) megmutatja a sor jelenlegi értékét.")},
         {"a character Windows-1250 cannot carry",
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 3, QStringLiteral("SKU"), U'ñ')); },
-         QStringLiteral("A a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
+         QStringLiteral("A(z) a.csv fájl 3. adatsorának SKU oszlopában álló „ñ” karakter (U+00F1) nem írható a "
                         "Windows-1250 kódlappal")},
         {"a line break inside a value",
          [] { return clerkMessage(EReportTextError(QStringLiteral("a.csv"), 1, QStringLiteral("UOM"), U'\n')); },
-         QStringLiteral("A a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
+         QStringLiteral("A(z) a.csv fájl 1. adatsorának UOM oszlopában sortörés (LF, U+000A) áll, amely a fájl sorát "
                         "kettétörné")},
         {"a correction kept in the inventory list",
          [] {

@@ -12,6 +12,7 @@
 #include "db/ServerWait.h"
 #include "db/WaitMonitor.h"
 #include "support/ServerActivity.h"
+#include "support/StoppedProcess.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -35,25 +36,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
-// Stops a server process for its life (SIGSTOP), as a paused machine or a
-// stuck backend would: its kernel still takes the connection's packets.
-class StoppedProcess {
-public:
-    explicit StoppedProcess(int pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
-    ~StoppedProcess() { resume(); }
-    bool stopped() const { return stopped_; }
-    void resume()
-    {
-        if (stopped_)
-            ::kill(pid_, SIGCONT);
-        stopped_ = false;
-    }
-
-private:
-    int pid_;
-    bool stopped_ = false;
 };
 
 } // namespace

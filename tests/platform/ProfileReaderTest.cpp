@@ -1,6 +1,7 @@
 #include "platform/ProfileReader.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QDir>
@@ -101,10 +102,25 @@ TEST_P(ProfileLookupTest, FindsTheValueAsWindowsWould)
 }
 
 #ifdef Q_OS_WIN
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Where Wine's reader is known to differ from Windows' (whose rules ours
+// follows), the case is said to be skipped there, with the difference.
+const char* wineDiffers(const std::string& lookup)
+{
+    if (lookup == "DefaultLosesTrailingBlanks")
+        return "Wine keeps the default's trailing blanks; Windows removes them";
+    if (lookup == "AccentedNamesIgnoreCase")
+        return "Wine matches section and key names without regard to case for unaccented letters only";
+    return nullptr;
+}
+
 // The same files through Windows' own reader, whose rules ours follows.
 TEST_P(ProfileLookupTest, WindowsOwnReaderAgrees)
 {
     const Lookup& l = GetParam();
+    if (const char* difference = wineDiffers(l.name); difference && underWine())
+        GTEST_SKIP() << "under Wine, which differs from Windows here: " << difference;
     const bool eightBit = !l.file.startsWith("\xEF\xBB\xBF")
         && std::any_of(l.file.begin(), l.file.end(), [](char c) { return uchar(c) >= 0x80; });
     // Windows decodes a file without a byte-order mark with the system's ANSI
