@@ -84,6 +84,9 @@ QString unwritableCharacter(const EReportTextError& e)
         .arg(e.fileName(), QString::number(e.row()), e.column(), QString::fromUcs4(&c, 1), e.codePoint());
 }
 
+// Windows' ERROR_SHARING_VIOLATION: another program holds the file open.
+constexpr int kSharingViolation = 32;
+
 // A report file is written; the journal and the lock are the program's own
 // files beside them, which the clerk never asked for.
 QString fileError(const EInOutError& e)
@@ -95,6 +98,11 @@ QString fileError(const EInOutError& e)
         return QStringLiteral("A program nem tudta létrehozni a mappa zárolófájlját (%1): %2. Ellenőrizze, hogy a "
                               "mappa létezik-e, és hogy írhat-e bele")
             .arg(e.fileName(), e.message());
+    if (e.code() == kSharingViolation)
+        return QStringLiteral("A(z) %1 fájlt egy másik program (például egy táblázatkezelő) nyitva tartja, ezért a "
+                              "program nem cserélhette le, és egyik fájlt sem hozta létre; a korábbiak változatlanok. "
+                              "Zárja be a fájlt abban a programban, majd hozza létre újra a fájlokat.")
+            .arg(e.fileName());
     return QStringLiteral("A(z) %1 fájl írása nem sikerült: %2").arg(e.fileName(), e.message());
 }
 
@@ -119,27 +127,35 @@ QString journalSetAside(const EExportJournalError& e)
     return text + QStringLiteral("\nA fájlok újbóli létrehozása teljes, új készletet ír.");
 }
 
-// Found before anything was collected or written.
+// Found before anything was written: by the export, or by a run without a
+// window before it collected, where --export-dir can name another folder.
 QString exportFolderUnusable(const EExportFolderError& e)
 {
+    const bool beforeRun = e.when() == EExportFolderError::When::BeforeRun;
     QString what;
     switch (e.problem()) {
     case EExportFolderError::Problem::Missing:
-        what = QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát, vagy adjon meg egy "
-                              "létezőt");
+        what = QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát");
+        if (beforeRun)
+            what += QStringLiteral(", vagy adjon meg egy létezőt");
         break;
     case EExportFolderError::Problem::NotAFolder:
-        what = QStringLiteral("nem mappa, hanem fájl. Adjon meg egy mappát");
+        what = beforeRun ? QStringLiteral("nem mappa, hanem fájl. Adjon meg egy mappát")
+                         : QStringLiteral("nem mappa, hanem fájl. Nevezze át vagy helyezze át a fájlt, és hozzon "
+                                          "létre a helyén egy mappát");
         break;
     case EExportFolderError::Problem::NotWritable:
         what = QStringLiteral("nem írható (%1). Adjon a mappára írási jogot annak a felhasználónak, aki a programot "
-                              "futtatja, vagy adjon meg egy másik mappát")
+                              "futtatja")
                    .arg(e.systemText());
+        if (beforeRun)
+            what += QStringLiteral(", vagy adjon meg egy másik mappát");
         break;
     }
-    return QStringLiteral("A fájlok mappája, %1, %2. Az adatgyűjtés nem kezdődött el: a készlet tábla és a "
-                          "fájlok változatlanok.")
-        .arg(e.folder(), what);
+    const QString unchanged = beforeRun
+        ? QStringLiteral("Az adatgyűjtés nem kezdődött el: a készlet tábla és a fájlok változatlanok.")
+        : QStringLiteral("A program egyik fájlt sem hozta létre, a korábbiak változatlanok.");
+    return QStringLiteral("A fájlok mappája, %1, %2. %3").arg(e.folder(), what, unchanged);
 }
 
 // What the clerk can do about a row kept in edit, for the list it is in: the

@@ -14,6 +14,7 @@
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/ZDataset.h"
+#include "export/ExportFolderCheck.h"
 #include "export/ReportExport.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SpecialFolders.h"
@@ -508,6 +509,8 @@ void TForm1::BitBtn1Click()
     // A close request waits for the export's end.
     const HeldInput::RunScope running;
     ExportJob job = lists_->exportJob(FProgramDir, period());
+    // A missing or read-only Export folder named, before the tabs move.
+    checkExportFolder(exportFolder(job), EExportFolderError::When::AtExport);
     job.activateTab = [this](int index) {
         PageControl1->setCurrentIndex(index);
     };

@@ -32,6 +32,34 @@ struct Outcome {
 };
 
 #ifdef _WIN32
+// libpq for Windows words a failed lookup with its own table, not the
+// system's (gai_strerror there says "Host not found. ", with a blank).
+const char* libpqResolverText(int rc)
+{
+    switch (rc) {
+    case EAI_NONAME:
+        return "Unknown host";
+    case EAI_AGAIN:
+        return "Host name lookup failure";
+    case EAI_BADFLAGS:
+        return "Invalid argument";
+    case EAI_FAMILY:
+        return "Address family not supported";
+    case EAI_MEMORY:
+        return "Not enough memory";
+#if EAI_NODATA != EAI_NONAME
+    case EAI_NODATA:
+        return "No host data of that type was found";
+#endif
+    case EAI_SERVICE:
+        return "Class type not found";
+    case EAI_SOCKTYPE:
+        return "Socket type not supported";
+    default:
+        return "Unknown server error";
+    }
+}
+
 // Winsock must be started before getaddrinfo, once per process (libpq does
 // the same for its own connects).
 bool winsockStarted()
@@ -62,7 +90,7 @@ void lookUp(const QByteArray& name, Outcome& out)
     const int rc = getaddrinfo(name.constData(), nullptr, &hints, &list);
     if (rc != 0) {
 #ifdef _WIN32
-        failure = QString::fromLocal8Bit(gai_strerrorA(rc)); // the program is built with UNICODE
+        failure = QString::fromLatin1(libpqResolverText(rc));
 #else
         failure = QString::fromLocal8Bit(gai_strerror(rc));
 #endif

@@ -23,24 +23,28 @@ QString messageFor(const QString& folder, EExportFolderError::Problem problem, c
 
 } // namespace
 
-EExportFolderError::EExportFolderError(const QString& folder, Problem problem, const QString& systemText)
-    : Exception(messageFor(folder, problem, systemText)), folder_(folder), problem_(problem), systemText_(systemText)
+EExportFolderError::EExportFolderError(const QString& folder, Problem problem, const QString& systemText, When when)
+    : Exception(messageFor(folder, problem, systemText))
+    , folder_(folder)
+    , problem_(problem)
+    , systemText_(systemText)
+    , when_(when)
 {
 }
 
-void checkExportFolder(const QString& folder)
+void checkExportFolder(const QString& folder, EExportFolderError::When when)
 {
     const QString shown = QDir::toNativeSeparators(folder);
     const QFileInfo info(folder);
     if (!info.exists())
-        throw EExportFolderError(shown, EExportFolderError::Problem::Missing);
+        throw EExportFolderError(shown, EExportFolderError::Problem::Missing, QString(), when);
     if (!info.isDir())
-        throw EExportFolderError(shown, EExportFolderError::Problem::NotAFolder);
+        throw EExportFolderError(shown, EExportFolderError::Problem::NotAFolder, QString(), when);
     try {
         const ExportLock probe(folder);
     } catch (const EExportBusyError&) {
         // Another export writes there now: the folder itself is fine.
     } catch (const EInOutError& e) {
-        throw EExportFolderError(shown, EExportFolderError::Problem::NotWritable, e.message());
+        throw EExportFolderError(shown, EExportFolderError::Problem::NotWritable, e.message(), when);
     }
 }

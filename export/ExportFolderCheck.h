@@ -12,17 +12,23 @@
 class EExportFolderError : public Exception {
 public:
     enum class Problem { Missing, NotAFolder, NotWritable };
+    // When the check was made: by an export itself, or by a run without a
+    // window before anything else (which may also be given another folder).
+    enum class When { AtExport, BeforeRun };
     // systemText: for NotWritable, the system's words ("File access denied").
-    EExportFolderError(const QString& folder, Problem problem, const QString& systemText = QString());
+    EExportFolderError(const QString& folder, Problem problem, const QString& systemText = QString(),
+                       When when = When::BeforeRun);
     QString className() const override { return QStringLiteral("EExportFolderError"); }
     const QString& folder() const { return folder_; }
     Problem problem() const { return problem_; }
     const QString& systemText() const { return systemText_; }
+    When when() const { return when_; }
 
 private:
     QString folder_;
     Problem problem_;
     QString systemText_;
+    When when_;
 };
 
 // Raises EExportFolderError when folder is missing, is not a folder, or
@@ -30,4 +36,5 @@ private:
 // lock for a moment, so it holds for root and for a read-only medium alike;
 // a folder another export holds right now passes (that export's own error
 // follows when the files are written).
-void checkExportFolder(const QString& folder);
+void checkExportFolder(const QString& folder,
+                       EExportFolderError::When when = EExportFolderError::When::BeforeRun);

@@ -19,6 +19,22 @@ QString join(const QString& folder, const QString& name) { return folder + QDir:
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// A path in the system's own form, kept alive as long as the call that takes
+// it: toNativeSeparators returns a new string when it changes a "/", and a
+// pointer into that temporary dangles by the next statement.
+class NativePath {
+public:
+    explicit NativePath(const QString& path) : text_(QDir::toNativeSeparators(path)) {}
+    operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(text_.utf16()); }
+
+private:
+    QString text_;
+};
+
+} // namespace
+
 Entry entryAt(const QString& path)
 {
     const QFileInfo info(path);
@@ -37,8 +53,8 @@ Entry entryAt(const QString& path)
 
 void keep(const QString& from, const QString& to, const QString& aboutFile)
 {
-    const auto f = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16());
-    const auto t = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16());
+    const NativePath f(from);
+    const NativePath t(to);
     if (CreateHardLinkW(t, f, nullptr) || CopyFileW(f, t, TRUE))
         return;
     throw inOutErrorFor(lastSystemError(), to).about(aboutFile);
@@ -46,19 +62,33 @@ void keep(const QString& from, const QString& to, const QString& aboutFile)
 
 void replace(const QString& from, const QString& to, const QString& aboutFile)
 {
-    const auto f = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16());
-    const auto t = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16());
+    const NativePath f(from);
+    const NativePath t(to);
     if (!MoveFileExW(f, t, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw inOutErrorFor(lastSystemError(), to).about(aboutFile);
 }
 
 void remove(const QString& path, const QString& aboutFile)
 {
-    if (!DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()))) {
+    if (!DeleteFileW(NativePath(path))) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             throw inOutErrorFor(int(error), path).about(aboutFile);
     }
+}
+
+void checkReplaceable(const QString& path, const QString& aboutFile)
+{
+    // Asking for the right to delete is what a rename over the file asks for.
+    const HANDLE h = CreateFileW(NativePath(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw inOutErrorFor(int(error), path).about(aboutFile);
+        return;
+    }
+    CloseHandle(h);
 }
 
 // The renames are written through; NTFS keeps its folders consistent itself.
@@ -145,6 +175,8 @@ void remove(const QString& path, const QString& aboutFile)
     if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
         throw inOutErrorFor(errno, path).about(aboutFile);
 }
+
+void checkReplaceable(const QString&, const QString&) {}
 
 void syncFolder(const QString& folder)
 {

@@ -38,6 +38,11 @@ void keep(const QString& from, const QString& to, const QString& aboutFile);
 void replace(const QString& from, const QString& to, const QString& aboutFile);
 // Removes a file; a missing one is no error.
 void remove(const QString& path, const QString& aboutFile);
+// Raises EInOutError when the file at path could not be renamed over or
+// removed now: on Windows, while another program holds it open without
+// sharing (as a spreadsheet holds the CSV file it shows). A missing file is no
+// error; elsewhere an open file never stands in the way.
+void checkReplaceable(const QString& path, const QString& aboutFile);
 // Makes the folder's entries (new names, renames, removals) durable.
 void syncFolder(const QString& folder);
 

@@ -93,9 +93,12 @@ bool undo(const QString& folder, const std::vector<JournalEntry>& entries, QStri
         const QString kept = target + rf::kKeptSuffix;
         try {
             if (rf::entryAt(fresh).kind != rf::Kind::Absent) {
+                // Not replaced: the earlier file stands. Its second name is a
+                // leftover, which the next run removes when it cannot go now
+                // (a program holding the file holds every name of it).
                 rf::remove(fresh, e.fileName);
                 if (e.hadEarlier)
-                    rf::remove(kept, e.fileName);
+                    QFile::remove(kept);
             } else if (e.hadEarlier) {
                 if (rf::entryAt(kept).kind == rf::Kind::RegularFile)
                     rf::replace(kept, target, e.fileName);
@@ -285,6 +288,9 @@ void ReportSet::checkTarget(const QString& fileName) const
     // answers access denied); said before anything is written.
     if (e.kind == rf::Kind::RegularFile && !QFileInfo(rf::join(folder_, fileName)).isWritable())
         throw EInOutError(5).about(fileName);
+    // Nor can a file another program holds open without sharing.
+    if (e.kind == rf::Kind::RegularFile)
+        rf::checkReplaceable(rf::join(folder_, fileName), fileName);
 }
 
 ReportSink& ReportSet::add(const QString& fileName)

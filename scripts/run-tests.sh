@@ -40,6 +40,9 @@ if ((windows)); then
   # window of its own, as under ctest: its messages belong in the test log.
   export QT_FORCE_STDERR_LOGGING=1
   wineboot -i >/dev/null 2>&1 || fail "preparing the Wine prefix failed (wineboot -i)"
+  # One Wine server and its services for the whole run: otherwise each test
+  # process starts them afresh (3 s idle, 20 s beside a build).
+  wineserver -p || fail "keeping the Wine server running failed (wineserver -p)"
 elif ((sanitize)); then
   build_dir=build-sanitize
   # -O1 -g1: line numbers in the reports, and a third less build time than

@@ -25,6 +25,12 @@ TEST(ClerkMessages, WordTheFactsTheFloorsBelowRaise)
              return clerkMessage(EInOutError::general(16).about(QStringLiteral("7300048126_Inventory_2026_12.csv")));
          },
          QStringLiteral("A(z) 7300048126_Inventory_2026_12.csv fájl írása nem sikerült: I/O error 16")},
+        {"a report file another program holds open (Windows)",
+         [] { return clerkMessage(EInOutError(32).about(QStringLiteral("7300048126_Inventory_2026_12.csv"))); },
+         QStringLiteral("A(z) 7300048126_Inventory_2026_12.csv fájlt egy másik program (például egy táblázatkezelő) "
+                        "nyitva tartja, ezért a program nem cserélhette le, és egyik fájlt sem hozta létre; a "
+                        "korábbiak változatlanok. Zárja be a fájlt abban a programban, majd hozza létre újra a "
+                        "fájlokat.")},
         {"a file error about the folder", [] { return clerkMessage(EInOutError(3)); },
          QStringLiteral("Invalid filename")},
         {"a report name taken by a pipe",

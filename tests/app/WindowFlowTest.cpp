@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -88,6 +89,49 @@ TEST_F(WindowFlowTest, CollectRestrictsEditingToQtyAndExportNamesTheCollectedMon
                              "7300048126_Inventory_2025_03.csv"})
         EXPECT_TRUE(QFile::exists(program.path() + QStringLiteral("/Export/") + QString::fromLatin1(name))) << name;
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
+}
+
+// The clerk cannot choose the folder: the message names it and says what to
+// do there, before a tab moves or a file is written.
+TEST_F(WindowFlowTest, AnExportFolderThatCannotTakeTheFilesIsNamed)
+{
+    open();
+    collect(2025, 3);
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> prepare; // given the Export folder's path
+        QString problem;
+    };
+    const Case cases[] = {
+        {"no Export folder", [](const QString&) { return true; },
+         QStringLiteral("nem létezik (a program nem hozza létre). Hozza létre a mappát")},
+        {"a file in its place",
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly);
+         },
+         QStringLiteral("nem mappa, hanem fájl. Nevezze át vagy helyezze át a fájlt, és hozzon létre a helyén egy "
+                        "mappát")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        const QString exportPath = program.path() + QStringLiteral("/Export");
+        ASSERT_TRUE(c.prepare(exportPath));
+        const QStringList before = QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        form->FProgramDir = QDir::toNativeSeparators(program.path()) + QDir::separator();
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        boxes.clear();
+
+        form->BitBtn1->click();
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("A fájlok mappája, %1, %2. A program egyik fájlt sem hozta létre, a "
+                                                "korábbiak változatlanok.")
+                                     .arg(QDir::toNativeSeparators(exportPath), c.problem));
+        EXPECT_EQ(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    }
 }
 
 TEST_F(WindowFlowTest, ATypedCorrectionIsSavedWhenTheWindowCloses)

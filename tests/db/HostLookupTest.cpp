@@ -91,7 +91,7 @@ TEST(HostLookupTest, ANameThatDoesNotResolveFailsAsLibpqSaysIt)
         c.Connect();
         ADD_FAILURE() << "connected";
     } catch (const EZSQLException& e) {
-        EXPECT_EQ(e.message(), expected);
+        EXPECT_EQ(e.message().toStdString(), expected.toStdString());
         EXPECT_FALSE(e.permanent()) << "a name may resolve later: the reconnect cycle retries";
         EXPECT_FALSE(e.timedOut());
     }

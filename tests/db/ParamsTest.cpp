@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ParamCase {
@@ -9,6 +11,10 @@ struct ParamCase {
     const char* positional;
     QStringList names;
 };
+
+// The statement in a test's name, not the case's bytes (its pointers differ
+// from build to build).
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.sql; }
 
 class NamedParameters : public ::testing::TestWithParam<ParamCase> {};
 

@@ -53,12 +53,36 @@ TEST_F(WindowsFilesTest, AReportFileHeldOpenByAnotherProgramLeavesTheEarlierSet)
         ADD_FAILURE() << "the export went through a file held without sharing";
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.code(), int(ERROR_SHARING_VIOLATION)) << e.message().toStdString();
+        EXPECT_EQ(e.fileName(), fileName(2));
     }
-    CloseHandle(other);
-
     EXPECT_EQ(listing(), before);
+    CloseHandle(other);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(bytesOf(fileName(i)), earlier[i]) << fileName(i).toStdString();
+
+    // Let go, the next export goes through.
+    lists = collectMarch();
+    exportReports(lists.job(programDir(), [](int) {}));
+    EXPECT_EQ(listing(), before);
+}
+
+TEST_F(WindowsFilesTest, AFolderNamedWithForwardSlashesTakesTheSet)
+{
+    // As an administrator may type --export-dir C:/Reports.
+    platform::ScopedRegionalSettings hungarian(u',', u':');
+    const QString typed = QDir::fromNativeSeparators(exportDir());
+    ASSERT_TRUE(typed.contains(u'/'));
+    // The second over the first's set: every rename and removal takes the
+    // folder's name.
+    for (int round = 0; round < 2; ++round) {
+        Lists lists = collectMarch();
+        ExportJob job = lists.job(programDir(), [](int) {});
+        job.exportDir = typed;
+        exportReports(job);
+    }
+    QStringList set{fileName(0), fileName(1), fileName(2)};
+    set.sort();
+    EXPECT_EQ(listing(), set) << listing().join(u' ').toStdString();
 }
 
 } // namespace
