@@ -12,6 +12,7 @@
 #                                     by scripts/build-windows.sh --tests and
 #                                     run under Wine against the same kind of
 #                                     server
+#   ... -- ARGS                       ARGS go to ctest (e.g. -R HostLookup)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,30 +20,24 @@ fail() { printf 'run-tests: error: %s\n' "$*" >&2; exit 1; }
 
 sanitize=0
 windows=0
+usage() { echo "usage: scripts/run-tests.sh [--sanitize | --windows] [-- ctest arguments]" >&2; exit 2; }
 case "${1:-}" in
-  "") ;;
-  --sanitize) sanitize=1 ;;
-  --windows) windows=1 ;;
-  *) echo "usage: scripts/run-tests.sh [--sanitize | --windows]" >&2; exit 2 ;;
+  "" | --) ;;
+  --sanitize) sanitize=1; shift ;;
+  --windows) windows=1; shift ;;
+  *) usage ;;
 esac
+ctest_args=()
+if (($#)); then
+  [ "$1" = -- ] || usage
+  shift
+  ctest_args=("$@")
+fi
 
 scripts/install-deps.sh || fail "installing the packages failed (scripts/install-deps.sh)"
 if ((windows)); then
   build_dir=build-windows
   scripts/build-windows.sh --tests || fail "the Windows build failed (scripts/build-windows.sh --tests)"
-  scripts/install-deps.sh wine wine64 || fail "installing Wine failed (scripts/install-deps.sh wine wine64)"
-  # A Wine prefix of this run's own; ctest runs each test through wine (the
-  # build's cross-compiling emulator).
-  export WINEPREFIX
-  WINEPREFIX="$(mktemp -d /tmp/quelmar-test-wine.XXXXXX)" || fail "making a Wine prefix folder failed (mktemp)"
-  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Qt on Windows logs to the debugger when the program has no console
-  # window of its own, as under ctest: its messages belong in the test log.
-  export QT_FORCE_STDERR_LOGGING=1
-  wineboot -i >/dev/null 2>&1 || fail "preparing the Wine prefix failed (wineboot -i)"
-  # One Wine server and its services for the whole run: otherwise each test
-  # process starts them afresh (3 s idle, 20 s beside a build).
-  wineserver -p || fail "keeping the Wine server running failed (wineserver -p)"
 elif ((sanitize)); then
   build_dir=build-sanitize
   # -O1 -g1: line numbers in the reports, and a third less build time than
@@ -63,13 +58,31 @@ else
   scripts/build.sh || fail "building failed (scripts/build.sh)"
 fi
 
+# A Wine prefix of this run's own, with one Wine server and its services for
+# the whole run (otherwise each test process starts them afresh: 3 s idle, 20 s
+# beside a build). Made after the test server started: the Wine desktop
+# process started before it did not live to the first test.
+prepare_wine() {
+  scripts/install-deps.sh wine wine64 || fail "installing Wine failed (scripts/install-deps.sh wine wine64)"
+  wine_prefix="$(mktemp -d /tmp/quelmar-test-wine.XXXXXX)" || fail "making a Wine prefix folder failed (mktemp)"
+  export WINEPREFIX="$wine_prefix"
+  export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Qt on Windows logs to the debugger when the program has no console
+  # window of its own, as under ctest: its messages belong in the test log.
+  export QT_FORCE_STDERR_LOGGING=1
+  wineserver -p || fail "starting the Wine server failed (wineserver -p)"
+  wineboot -i >/dev/null 2>&1 || fail "preparing the Wine prefix failed (wineboot -i)"
+}
+
+wine_prefix=""
 port="${QUELMAR_TEST_PORT:-25432}" # below the ephemeral port range
 dir="$(mktemp -d /tmp/quelmar-test-pg.XXXXXX)" || fail "making a folder for the test server failed (mktemp)"
 cleanup() {
   scripts/test-db.sh stop "$dir" >/dev/null 2>&1 || true
-  if ((windows)); then
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
+  # Only the run's own prefix, never one the caller's environment names.
+  if [ -n "$wine_prefix" ]; then
+    WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$wine_prefix"
   fi
 }
 trap cleanup EXIT
@@ -83,6 +96,10 @@ eval "$(grep '^export ' <<<"$server_lines")"
 # ctest sets it for every test, this for anything else the run starts).
 export PGGSSENCMODE=disable
 
+if ((windows)); then
+  prepare_wine
+fi
+
 status=0
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 || status=$?
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1 "${ctest_args[@]}" || status=$?
 exit "$status"
