@@ -137,14 +137,6 @@ void CollectionRun::run()
     call(hooks_.readIniFile); // its result does not matter: the run goes on
     reconnect();
 
-    // The stock statement starts now, on a second session, and runs beside
-    // the sales statements and while the clerk reads the question: on two
-    // cores the server would otherwise leave one idle during the sales
-    // statements. Gone (cancelled) after the rebuild, a No or an error.
-    std::optional<StockPrefetch> prefetch;
-    if (prefetchStock_ && hooks_.confirmRebuild)
-        prefetch.emplace(connection_, stock_);
-
     ProgressWindowScope window(hooks_);
     call(hooks_.setProgressText, QStringLiteral("\"Sell Out\" előkészítés"));
     call(hooks_.duckInit, 2);
@@ -173,10 +165,18 @@ void CollectionRun::run()
 
     call(hooks_.clearFilter);
     bool savedAfterLostAnswer = false;
-    if (hooks_.confirmRebuild && hooks_.confirmRebuild())
-        savedAfterLostAnswer = rebuildInventory(prefetch ? &*prefetch : nullptr)
-            == TZConnection::CommitResult::CommittedAfterLostAnswer;
-    prefetch.reset();
+    {
+        // Runs while the clerk reads the question; gone (cancelled) after.
+        // Not from the run's start: on two cores it slows the sales
+        // statements, which the clerk waits for, by more than it saves
+        // with a short history (bench/README.md, "Benchmarks").
+        std::optional<StockPrefetch> prefetch;
+        if (prefetchStock_ && hooks_.confirmRebuild)
+            prefetch.emplace(connection_, stock_);
+        if (hooks_.confirmRebuild && hooks_.confirmRebuild())
+            savedAfterLostAnswer = rebuildInventory(prefetch ? &*prefetch : nullptr)
+                == TZConnection::CommitResult::CommittedAfterLostAnswer;
+    }
 
     reopen(inventory_);
     call(hooks_.applyEditRule);

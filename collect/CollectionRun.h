@@ -14,9 +14,8 @@
 // previous table as it was, and raises ERebuildFailed; a COMMIT whose answer
 // was lost is settled by asking the server (TZConnection::Commit).
 //
-// From the run's start, the stock statement already runs on a second session
-// (StockPrefetch), beside the sales statements and while the question is on
-// screen; a Yes takes its rows, a No cancels it. When that session cannot be
+// While the question is on screen, the stock statement already runs on a
+// second session (StockPrefetch); a Yes takes its rows, a No cancels it. When that session cannot be
 // had or its statement fails, or its rows are older than
 // StockPrefetch::maxAgeMs() at the Yes (the progress window then says so),
 // the rebuild runs the statement itself, as it would without it: in two steps
@@ -119,8 +118,8 @@ public:
     // delivered by pumpMessages) does nothing.
     void run();
     bool running() const { return running_; }
-    // Whether the stock statement starts on a second session at the run's
-    // start (default on).
+    // Whether the stock statement starts on a second session while the
+    // question is on screen (default on).
     void setPrefetchStock(bool on) { prefetchStock_ = on; }
     // How long the rebuild waits for another writer of the working table
     // before it gives up (default kTableLockWaitSeconds).

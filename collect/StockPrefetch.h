@@ -1,8 +1,7 @@
 #pragma once
 // StockPrefetch: the stock list's statement, started on a second session of
-// the same settings at the start of the collection run, so that its rows are
-// ready (or nearly) when the clerk answers the rebuild question Yes. It runs
-// beside the run's sales statements and while the question is on screen.
+// the same settings while the clerk reads the rebuild question, so that its
+// rows are ready (or nearly) when the answer is Yes.
 //
 // It runs in the background (BackgroundStatements: the session and its
 // statements are db/'s), while the window's event loop goes on (the question

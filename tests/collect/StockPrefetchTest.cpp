@@ -210,6 +210,35 @@ TEST_F(StockPrefetchTest, ASecondSessionThatCannotConnectLeavesTheRunToItsOwn)
     EXPECT_EQ(fingerprint(), reference);
 }
 
+// A login without the right to temporary tables: the server refuses the
+// statement in two its table, on the second session and on the run's own,
+// and the run runs the statement in one piece, to the same working table.
+TEST_F(StockPrefetchTest, NoRightToTemporaryTablesLeavesTheStatementInOnePiece)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString reference = fingerprint();
+    TestDatabase::shared().exec(QStringLiteral(
+        "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quelmar_no_temp') THEN "
+        "CREATE ROLE quelmar_no_temp LOGIN PASSWORD 'notemp'; END IF; END$$;"
+        "DO $$BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); END$$;"
+        "GRANT ALL ON ALL TABLES IN SCHEMA public TO quelmar_no_temp;"
+        "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO quelmar_no_temp;"
+        "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO quelmar_no_temp"));
+    ConnectionSettings limited = TestDatabase::shared().settings();
+    limited.user = QStringLiteral("quelmar_no_temp");
+    limited.password = QStringLiteral("notemp");
+    useSettings(limited);
+    ASSERT_THROW(conn->execute(QStringLiteral("CREATE TEMPORARY TABLE t (a int)")), EZSQLException)
+        << "the login has no right to temporary tables";
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch);
+        TestDatabase::shared().exec(QStringLiteral("DELETE FROM _quelmar_inventory"));
+        EXPECT_NO_THROW(collect(prefetch, true, 200));
+        EXPECT_EQ(fingerprint(), reference);
+    }
+}
+
 // The run's statement settings hold for the statements they are for: the
 // stock statement's memory for the rebuild's transaction, the sales
 // statements' JIT setting for those two. Afterwards the run's session has
@@ -385,10 +414,10 @@ TEST_F(StockPrefetchTest, RowsOlderThanTheLimitAreFetchedAgainAtTheYes)
     }
 }
 
-// A No while the statement started at the run's start still runs (its
-// select waits for a lock another session holds, already during the sales
-// statements): afterwards the server holds no session of it and no lock.
-TEST_F(StockPrefetchTest, ANoLeavesNoSessionAndNoLockOfTheStatementStartedAtTheClick)
+// A No while the second session's statement still runs (its select waits
+// for a lock another session holds): afterwards the server holds no session
+// of it and no lock, not even the temporary table's.
+TEST_F(StockPrefetchTest, ANoLeavesNoSessionAndNoLockOfTheSecondSession)
 {
     TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
     collect(false);
@@ -397,18 +426,15 @@ TEST_F(StockPrefetchTest, ANoLeavesNoSessionAndNoLockOfTheStatementStartedAtTheC
     auto watcher = session();
     holder->StartTransaction();
     holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
-    int pidDuringTheSales = 0, pidAtTheQuestion = 0;
-    lists[1]->BeforeOpen = [&](TDataSet& d) {
-        reports::bindSalesPeriod(d, period);
-        for (int i = 0; i < 100 && pidDuringTheSales == 0; ++i) {
+    int pidAtTheQuestion = 0;
+    onQuestion = [&] {
+        for (int i = 0; i < 100 && pidAtTheQuestion == 0; ++i) {
             ServerWait::pause(50);
-            pidDuringTheSales = stockStatementProcess(*watcher);
+            pidAtTheQuestion = stockStatementProcess(*watcher);
         }
     };
-    onQuestion = [&] { pidAtTheQuestion = stockStatementProcess(*watcher); };
     collect(true, false);
-    ASSERT_NE(pidDuringTheSales, 0) << "the stock statement ran beside the sales statements";
-    EXPECT_EQ(pidAtTheQuestion, pidDuringTheSales) << "and still while the question was on screen";
+    ASSERT_NE(pidAtTheQuestion, 0) << "the stock statement ran while the question was on screen";
 
     const int own = conn->execute(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0).toInt();
     const int holderPid = holder->execute(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0).toInt();
