@@ -262,10 +262,15 @@ void printDatabaseFacts(TZConnection& c)
     // The server's own settings that decide the statements' plans.
     const PgResult server = c.execute(QStringLiteral(
         "SELECT current_setting('server_version'), current_setting('jit'), current_setting('work_mem'),"
-        " current_setting('shared_buffers'), current_setting('max_parallel_workers_per_gather')"));
+        " current_setting('shared_buffers'), current_setting('max_parallel_workers_per_gather'),"
+        " (SELECT coalesce(string_agg(format_type(proargtypes[0], NULL) || ' ' || CASE proparallel"
+        "    WHEN 's' THEN 'safe' WHEN 'r' THEN 'restricted' ELSE 'unsafe' END, ', '), 'none')"
+        "    FROM pg_proc WHERE proname = 'null_to_zero')"));
     std::printf("server %s: jit %s, work_mem %s, shared_buffers %s, max_parallel_workers_per_gather %s\n",
                 qPrintable(server.text(0, 0)), qPrintable(server.text(0, 1)), qPrintable(server.text(0, 2)),
                 qPrintable(server.text(0, 3)), qPrintable(server.text(0, 4)));
+    // A parallel unsafe function in a statement keeps all of it off parallel workers.
+    std::printf("null_to_zero, parallel: %s\n", qPrintable(server.text(0, 5)));
 
     // Valid indexes whose first column is the given one.
     const QString indexesOn = QStringLiteral(

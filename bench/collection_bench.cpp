@@ -48,7 +48,8 @@
 // (reconnect, sell-out and indirect, rebuild, reopen; for the program also its
 // stock statement alone), the peak resident memory of the program's run,
 // whether the optional indexes of sql/quelmar_optional_indexes.sql are
-// present, the types of the quantity and amount columns, and the database's
+// present, the parallel label of the ERP's null_to_zero and the parallel
+// workers the stock statement's plans get (printWorkers), the types of the quantity and amount columns, and the database's
 // size. After every run the working table's content (without keys) is
 // fingerprinted and the row counts of the lists are kept: both sides must give
 // the same table and the same counts, or the bench fails (exit code 2).
@@ -281,6 +282,55 @@ public:
         return r;
     }
 
+    // How many parallel workers the stock statement's plans get: psql's
+    // rebuild (the INSERT over the reference statement), the program's
+    // statement in one piece and its sums alone (reports::stockInTwo), the
+    // last run once under EXPLAIN ANALYZE in a transaction rolled back, with
+    // the settings the program gives it, so that its workers also show as
+    // launched. The sums are what may run in parallel.
+    void printWorkers()
+    {
+        reports::bindStockPeriod(stock_, period_);
+        TZQuery reference;
+        reference.setSQL(referenceStockLines());
+        reports::bindStockPeriod(reference, period_);
+        const auto plan = [this](const QString& sql, const QList<QVariant>& values) {
+            const PgResult r = conn_.execute(sql, values);
+            QStringList lines;
+            for (int i = 0; i < r.rows(); ++i)
+                lines << r.text(i, 0);
+            return lines;
+        };
+        const auto workers = [](const QStringList& lines, const char* what) {
+            static const QRegularExpression n(QStringLiteral("Workers (Planned|Launched): ([0-9]+)"));
+            int total = 0;
+            bool any = false;
+            for (const QString& line : lines)
+                if (const QRegularExpressionMatch m = n.match(line); m.hasMatch() && m.captured(1) == QLatin1String(what)) {
+                    total += m.captured(2).toInt();
+                    any = true;
+                }
+            return any ? QString::number(total) : QStringLiteral("0 (serial plan)");
+        };
+        const QStringList psqlPlan = plan(QStringLiteral("EXPLAIN ") + bench::workingTableInsert(boundStatement(reference)), {});
+        const QStringList onePiece =
+            plan(QStringLiteral("EXPLAIN ") + stock_.Params().positionalText(), stock_.Params().values());
+        const reports::StockInTwo steps = reports::stockInTwo(stock_);
+        conn_.execute(QStringLiteral("BEGIN ISOLATION LEVEL ") + QLatin1String(reports::kStockInTwoIsolation));
+        QStringList sums;
+        try {
+            conn_.execute(QStringLiteral("SET LOCAL work_mem = '%1'").arg(QLatin1String(collection::kStockWorkMem)));
+            sums = plan(QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ") + steps.sums.sql, steps.sums.values);
+        } catch (const Exception& e) {
+            sums << QStringLiteral("failed: ") + e.message();
+        }
+        conn_.execute(QStringLiteral("ROLLBACK"));
+        std::printf("parallel workers planned: psql's rebuild (INSERT ... SELECT, the reference statement) %s;\n"
+                    "  the program's stock statement in one piece %s; its sums alone %s, launched %s\n",
+                    qPrintable(workers(psqlPlan, "Planned")), qPrintable(workers(onePiece, "Planned")),
+                    qPrintable(workers(sums, "Planned")), qPrintable(workers(sums, "Launched")));
+    }
+
     // The statements psql runs: the program's sales and list statements and
     // the reference stock statement, bound for the period.
     QString psqlScript()
@@ -410,6 +460,7 @@ int runBench(int rounds, int answerMs, bool scriptOnly)
                     answerMs);
     else
         std::printf("the clerk answers the question at once\n");
+    program.printWorkers();
     const QString script = program.psqlScript();
     std::printf("resident memory before the runs: %ld KiB\n", bench::residentKiB());
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "collect/CopyData.h"
 #include "collect/ExecSql.h"
+#include "collect/ReportQueries.h"
 #include "collect/StatementSettings.h"
 #include "collect/StockPrefetch.h"
 #include "db/Connection.h"
@@ -166,6 +167,9 @@ void CollectionRun::run()
     bool savedAfterLostAnswer = false;
     {
         // Runs while the clerk reads the question; gone (cancelled) after.
+        // Not from the run's start: on two cores it slows the sales
+        // statements, which the clerk waits for, by more than it saves
+        // with a short history (bench/README.md, "Benchmarks").
         std::optional<StockPrefetch> prefetch;
         if (prefetchStock_ && hooks_.confirmRebuild)
             prefetch.emplace(connection_, stock_);
@@ -233,11 +237,20 @@ TZConnection::CommitResult CollectionRun::rebuildInventory(StockPrefetch* prefet
 void CollectionRun::openStock(StockPrefetch* prefetch)
 {
     stock_.Close();
-    if (prefetch) {
+    if (prefetch && prefetch->stale()) {
+        // Its rows may show the stock of long before the Yes: asked again.
+        prefetch->cancel();
+        call(hooks_.setProgressText, QString::fromUtf8(collection::kStaleStockText));
+        call(hooks_.pumpMessages);
+    } else if (prefetch) {
         if (std::optional<PgResult> rows = prefetch->take()) {
             stock_.OpenWith(std::move(*rows));
             return;
         }
+    }
+    if (std::optional<PgResult> rows = stockInTwo()) {
+        stock_.OpenWith(std::move(*rows));
+        return;
     }
     // Its settings for its own transaction.
     TransactionGuard transaction(connection_);
@@ -245,6 +258,32 @@ void CollectionRun::openStock(StockPrefetch* prefetch)
             collection::stockStatementSettings(connection_.serverVersion()).join(QStringLiteral("; ")));
     stock_.Open();
     transaction.commit();
+}
+
+std::optional<PgResult> CollectionRun::stockInTwo()
+{
+    if (stock_.BeforeOpen)
+        stock_.BeforeOpen(stock_);
+    const reports::StockInTwo steps = reports::stockInTwo(stock_);
+    QStringList settings{
+        QStringLiteral("SET TRANSACTION ISOLATION LEVEL %1").arg(QLatin1String(reports::kStockInTwoIsolation))};
+    settings << collection::stockStatementSettings(connection_.serverVersion());
+    try {
+        TransactionGuard transaction(connection_);
+        ExecSQL(connection_, owner_, settings.join(QStringLiteral("; ")));
+        connection_.execute(steps.sums.sql, steps.sums.values);
+        PgResult rows = connection_.execute(steps.select.sql, steps.select.values);
+        transaction.commit();
+        return rows;
+    } catch (const EZSQLException& e) {
+        // A wait cut short or a lost session ends the run as it would in one
+        // statement. Anything else the server refused (a temporary table on
+        // a read-only server, or without the right to one) leaves the
+        // statement in one piece to run, which says what is wrong, if still.
+        if (e.timedOut() || e.abandoned() || e.sessionLost())
+            throw;
+        return std::nullopt;
+    }
 }
 
 void CollectionRun::fillInventory()

@@ -15,16 +15,20 @@
 // was lost is settled by asking the server (TZConnection::Commit).
 //
 // While the question is on screen, the stock statement already runs on a
-// second session (StockPrefetch); a Yes takes its rows, a No cancels it. When
-// that session cannot be had or its statement fails, the rebuild runs the
-// statement itself, as it would without it.
+// second session (StockPrefetch); a Yes takes its rows, a No cancels it. When that session cannot be
+// had or its statement fails, or its rows are older than
+// StockPrefetch::maxAgeMs() at the Yes (the progress window then says so),
+// the rebuild runs the statement itself, as it would without it: in two steps
+// (reports::stockInTwo) where the server allows, else in one.
 
 #include "collect/TavolixSettings.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/PgResult.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QObject;
 class StockPrefetch;
@@ -85,6 +89,10 @@ inline constexpr const char* kStockWorkMem = "64MB";
 // lines the sell-out statement took 0.38 s instead of 0.66 s with numeric
 // quantities and 0.44 s instead of 0.50 s with double precision.
 inline constexpr const char* kSalesJitSetting = "jit = off";
+// The progress window's text when the rows the second session fetched were
+// older than the run takes and the stock statement runs again.
+inline constexpr const char* kStaleStockText =
+    "\"Inventory\" előkészítés újra: az előre lekérdezett készlet elavult";
 // Told at the run's end when the answer to the rebuild's COMMIT was lost and
 // the server said on a new session that the transaction committed.
 inline constexpr const char* kSavedAfterLostAnswer =
@@ -128,6 +136,9 @@ private:
     void reconnect();
     void fillInventory();
     void openStock(StockPrefetch* prefetch);
+    // The stock rows by reports::stockInTwo on the run's session; nullopt
+    // when the server refused a step (the statement in one piece is left).
+    std::optional<PgResult> stockInTwo();
 
     TZConnection& connection_;
     TDataSet& sellOut_;

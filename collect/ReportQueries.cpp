@@ -1,6 +1,7 @@
 #include "collect/ReportQueries.h"
 
 #include "db/DataSet.h"
+#include "db/Params.h"
 
 #include <QStringList>
 
@@ -49,6 +50,28 @@ void setUpSellOut(TDataSet& q) { setUp(q, sellOutList(), salesFrom(false)); }
 
 void setUpIndirectSales(TDataSet& q) { setUp(q, indirectSalesList(), salesFrom(true)); }
 
+namespace {
+
+// The stock list's tables and joins up to the stock summary.
+QStringList stockFrom()
+{
+    return {
+        QStringLiteral("  FROM tetel"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f1 ON tetel.fajta1 = f1.kod"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f2 ON tetel.fajta2 = f2.kod"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f3 ON tetel.fajta3 = f3.kod"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f4 ON tetel.fajta4 = f4.kod"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f5 ON tetel.fajta5 = f5.kod"),
+        QStringLiteral("  INNER JOIN tetel_fajtak f6 ON tetel.fajta6 = f6.kod"),
+        QStringLiteral("  INNER JOIN mennyisegi_egyseg ON tetel.mennyisegi_egyseg = mennyisegi_egyseg.kod"),
+        QStringLiteral("  INNER JOIN afa_kulcs ON tetel.afa_kulcs = afa_kulcs.kod"),
+        QStringLiteral("  INNER JOIN (SELECT tetel_kod"),
+        QStringLiteral("                FROM tetel_raktar"),
+        QStringLiteral("               WHERE (raktar_kod = :raktar)"),
+        QStringLiteral("               GROUP BY tetel_kod) tetel_raktar ON tetel.kod = tetel_raktar.tetel_kod"),
+    };
+}
+
 // Inside the derived table raktar_mozgas (the stock summary) the name still
 // means the ERP table; outside it means the summary. The summary reads every
 // movement line once, joined once to its header, and adds up per item the
@@ -80,51 +103,78 @@ void setUpIndirectSales(TDataSet& q) { setUp(q, indirectSalesList(), salesFrom(t
 // quantities that are not whole numbers or binary fractions may differ from
 // the union's in the last bits, since rows are added in another order (an
 // order the union did not fix either).
+QStringList stockSummary()
+{
+    return {
+        QStringLiteral("SELECT sor.tetel_kod,"),
+        QStringLiteral("       SUM(CASE WHEN sor.be AND sor.ki THEN sor.mennyiseg + sor.mennyiseg*-1"),
+        QStringLiteral("                WHEN sor.be THEN sor.mennyiseg"),
+        QStringLiteral("                WHEN sor.ki THEN sor.mennyiseg*-1 END) AS mennyiseg"),
+        QStringLiteral("  FROM (SELECT raktar_mozgas.tetel_kod, raktar_mozgas.mennyiseg,"),
+        QStringLiteral("               (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("               AND (raktar_mozgas.cel_raktar_kod = :raktar)"),
+        QStringLiteral("               AND ( ( (raktar_mozgas.forras_raktar_kod = 0)"),
+        QStringLiteral("                       AND ( (raktar_mozgas.netto_osszeg_huf >= 0)"),
+        QStringLiteral("                          OR (raktar_mozgas_fej.sztornozott_bizonylat_kod <> 0)"),
+        QStringLiteral("                          OR ( (raktar_mozgas.netto_osszeg_huf < 0)"),
+        QStringLiteral("                               AND (raktar_mozgas_fej.sztornozott_bizonylat_kod = 0) ) ) )"),
+        QStringLiteral("                  OR (raktar_mozgas.forras_raktar_kod <> 0) ) AS be,"),
+        QStringLiteral("               (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("               AND (raktar_mozgas.forras_raktar_kod = :raktar) AS ki"),
+        QStringLiteral("          FROM raktar_mozgas"),
+        QStringLiteral("         INNER JOIN raktar_mozgas_fej ON raktar_mozgas.fej_kod = raktar_mozgas_fej.kod"),
+        QStringLiteral("         WHERE (raktar_mozgas_fej.datum <= :datum2)"),
+        QStringLiteral("           AND (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
+        QStringLiteral("           AND ( (raktar_mozgas.cel_raktar_kod = :raktar)"),
+        QStringLiteral("              OR (raktar_mozgas.forras_raktar_kod = :raktar) )) sor"),
+        QStringLiteral(" WHERE sor.be OR sor.ki"),
+        QStringLiteral(" GROUP BY sor.tetel_kod"),
+    };
+}
+
+QStringList stockWhere()
+{
+    return {
+        QStringLiteral("  WHERE (tetel_tipus <> 0)"),
+        QStringLiteral("    AND (fajta1 = 18)"),
+        QStringLiteral("    AND ( (tetel.szoveges_kod <> '') OR (null_to_zero(raktar_mozgas.mennyiseg) <> 0) )"),
+        QStringLiteral("  ORDER BY sor3"),
+    };
+}
+
+// The text with its parameters as $1..$n, and their values taken from the
+// stock list's, as bound.
+Bound bound(TDataSet& stock, const QStringList& lines)
+{
+    const NamedParameterText t = toPositionalParameters(lines.join(QLatin1Char('\n')));
+    Bound b{t.positional, {}};
+    for (const QString& name : t.names)
+        b.values << stock.ParamByName(name).Value();
+    return b;
+}
+
+} // namespace
+
 void setUpStock(TDataSet& q)
 {
-    setUp(q, stockList(),
-          {
-              QStringLiteral("  FROM tetel"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f1 ON tetel.fajta1 = f1.kod"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f2 ON tetel.fajta2 = f2.kod"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f3 ON tetel.fajta3 = f3.kod"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f4 ON tetel.fajta4 = f4.kod"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f5 ON tetel.fajta5 = f5.kod"),
-              QStringLiteral("  INNER JOIN tetel_fajtak f6 ON tetel.fajta6 = f6.kod"),
-              QStringLiteral("  INNER JOIN mennyisegi_egyseg ON tetel.mennyisegi_egyseg = mennyisegi_egyseg.kod"),
-              QStringLiteral("  INNER JOIN afa_kulcs ON tetel.afa_kulcs = afa_kulcs.kod"),
-              QStringLiteral("  INNER JOIN (SELECT tetel_kod"),
-              QStringLiteral("                FROM tetel_raktar"),
-              QStringLiteral("               WHERE (raktar_kod = :raktar)"),
-              QStringLiteral("               GROUP BY tetel_kod) tetel_raktar ON tetel.kod = tetel_raktar.tetel_kod"),
-              QStringLiteral("  INNER JOIN (SELECT sor.tetel_kod,"),
-              QStringLiteral("                     SUM(CASE WHEN sor.be AND sor.ki THEN sor.mennyiseg + sor.mennyiseg*-1"),
-              QStringLiteral("                              WHEN sor.be THEN sor.mennyiseg"),
-              QStringLiteral("                              WHEN sor.ki THEN sor.mennyiseg*-1 END) AS mennyiseg"),
-              QStringLiteral("                FROM (SELECT raktar_mozgas.tetel_kod, raktar_mozgas.mennyiseg,"),
-              QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-              QStringLiteral("                             AND (raktar_mozgas.cel_raktar_kod = :raktar)"),
-              QStringLiteral("                             AND ( ( (raktar_mozgas.forras_raktar_kod = 0)"),
-              QStringLiteral("                                     AND ( (raktar_mozgas.netto_osszeg_huf >= 0)"),
-              QStringLiteral("                                        OR (raktar_mozgas_fej.sztornozott_bizonylat_kod <> 0)"),
-              QStringLiteral("                                        OR ( (raktar_mozgas.netto_osszeg_huf < 0)"),
-              QStringLiteral("                                             AND (raktar_mozgas_fej.sztornozott_bizonylat_kod = 0) ) ) )"),
-              QStringLiteral("                                OR (raktar_mozgas.forras_raktar_kod <> 0) ) AS be,"),
-              QStringLiteral("                             (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-              QStringLiteral("                             AND (raktar_mozgas.forras_raktar_kod = :raktar) AS ki"),
-              QStringLiteral("                        FROM raktar_mozgas"),
-              QStringLiteral("                       INNER JOIN raktar_mozgas_fej ON raktar_mozgas.fej_kod = raktar_mozgas_fej.kod"),
-              QStringLiteral("                       WHERE (raktar_mozgas_fej.datum <= :datum2)"),
-              QStringLiteral("                         AND (raktar_mozgas.csak_fobizonylat_tetel = 0)"),
-              QStringLiteral("                         AND ( (raktar_mozgas.cel_raktar_kod = :raktar)"),
-              QStringLiteral("                            OR (raktar_mozgas.forras_raktar_kod = :raktar) )) sor"),
-              QStringLiteral("               WHERE sor.be OR sor.ki"),
-              QStringLiteral("               GROUP BY sor.tetel_kod) raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)"),
-              QStringLiteral("  WHERE (tetel_tipus <> 0)"),
-              QStringLiteral("    AND (fajta1 = 18)"),
-              QStringLiteral("    AND ( (tetel.szoveges_kod <> '') OR (null_to_zero(raktar_mozgas.mennyiseg) <> 0) )"),
-              QStringLiteral("  ORDER BY sor3"),
-          });
+    QStringList summary;
+    const QStringList sums = stockSummary();
+    for (qsizetype i = 0; i < sums.size(); ++i)
+        summary << (i == 0 ? QStringLiteral("  INNER JOIN (") : QStringLiteral("              ")) + sums[i];
+    summary.last() += QStringLiteral(") raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)");
+    setUp(q, stockList(), stockFrom() + summary + stockWhere());
+}
+
+StockInTwo stockInTwo(TDataSet& stock)
+{
+    const QString table = QLatin1String(kStockSumsTable);
+    QStringList sums{QStringLiteral("CREATE TEMPORARY TABLE %1 ON COMMIT DROP AS").arg(table)};
+    sums << stockSummary();
+    QStringList select{QStringLiteral("SELECT")};
+    select << selectLines(stockList()) << stockFrom()
+           << QStringLiteral("  INNER JOIN pg_temp.%1 raktar_mozgas ON (raktar_mozgas.tetel_kod = tetel.kod)").arg(table)
+           << stockWhere();
+    return {bound(stock, sums), bound(stock, select)};
 }
 
 void setUpIndirectCustomers(TDataSet& q)

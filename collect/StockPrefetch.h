@@ -9,14 +9,17 @@
 // limits. Destroying it (the answer No, a run that failed, a closed window)
 // cancels a statement still running on the server and closes the session.
 //
-// The rows show the ERP as it was when the statement started (when the
-// question appeared), not as of the answer. The statement runs in a
-// transaction of its own with the settings a reporting statement wants
-// (collection::stockStatementSettings), set for that transaction only.
+// The rows show the ERP as it was when the statement started, not as of the
+// answer; stale() tells when that is too long ago to take them. The
+// statement runs in two steps (reports::stockInTwo, so that the server may
+// sum the movement lines in parallel) in a transaction of its own with the
+// settings a reporting statement wants (collection::stockStatementSettings),
+// set for that transaction only.
 
 #include "db/BackgroundStatements.h"
 #include "db/PgResult.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -45,11 +48,23 @@ public:
     // The statement's answer is in, or the prefetch failed.
     bool finished() const { return !statements_ || statements_->finished(); }
 
+    // Started longer ago than maxAgeMs(): its rows may be older than that,
+    // and a clerk who left the question open (over lunch) would send a stock
+    // of hours ago.
+    bool stale() const;
+    // Cancels a statement still running and closes the session; take() then
+    // gives nothing.
+    void cancel();
+    // kMaxAgeMs, or QUELMAR_PREFETCH_MAX_AGE_MS when set (for tests).
+    static int maxAgeMs();
+    static constexpr int kMaxAgeMs = 120000;
+
 signals:
     void progressed();
 
 private:
     TDataSet& stock_;
+    QElapsedTimer age_;
     QString statement_;
     QList<QVariant> values_;
     std::unique_ptr<BackgroundStatements> statements_;

@@ -100,6 +100,7 @@ protected:
             return TavolixDbSettings{settings.hostName, settings.database, QStringLiteral("postgresql-8"),
                                      settings.user, settings.password, QString::number(settings.port)};
         };
+        h.setProgressText = [this](const QString& text) { progressTexts << text; };
         h.confirmRebuild = [&] {
             if (onQuestion)
                 onQuestion();
@@ -128,6 +129,7 @@ protected:
     std::unique_ptr<TZConnection> conn;
     std::array<std::unique_ptr<TZQuery>, 5> lists;
     std::function<void()> onQuestion;
+    QStringList progressTexts;
     platform::ScopedRegionalSettings regional{QChar(u','), QChar(u':')};
 };
 
@@ -206,6 +208,35 @@ TEST_F(StockPrefetchTest, ASecondSessionThatCannotConnectLeavesTheRunToItsOwn)
     useSettings(limited);
     EXPECT_NO_THROW(collect(true, true, 200));
     EXPECT_EQ(fingerprint(), reference);
+}
+
+// A login without the right to temporary tables: the server refuses the
+// statement in two its table, on the second session and on the run's own,
+// and the run runs the statement in one piece, to the same working table.
+TEST_F(StockPrefetchTest, NoRightToTemporaryTablesLeavesTheStatementInOnePiece)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString reference = fingerprint();
+    TestDatabase::shared().exec(QStringLiteral(
+        "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quelmar_no_temp') THEN "
+        "CREATE ROLE quelmar_no_temp LOGIN PASSWORD 'notemp'; END IF; END$$;"
+        "DO $$BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); END$$;"
+        "GRANT ALL ON ALL TABLES IN SCHEMA public TO quelmar_no_temp;"
+        "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO quelmar_no_temp;"
+        "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO quelmar_no_temp"));
+    ConnectionSettings limited = TestDatabase::shared().settings();
+    limited.user = QStringLiteral("quelmar_no_temp");
+    limited.password = QStringLiteral("notemp");
+    useSettings(limited);
+    ASSERT_THROW(conn->execute(QStringLiteral("CREATE TEMPORARY TABLE t (a int)")), EZSQLException)
+        << "the login has no right to temporary tables";
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch);
+        TestDatabase::shared().exec(QStringLiteral("DELETE FROM _quelmar_inventory"));
+        EXPECT_NO_THROW(collect(prefetch, true, 200));
+        EXPECT_EQ(fingerprint(), reference);
+    }
 }
 
 // The run's statement settings hold for the statements they are for: the
@@ -310,4 +341,116 @@ TEST_F(StockPrefetchTest, AStoppedPrefetchLeavesTheWorkingTableToOtherWriters)
         writer.join();
     EXPECT_TRUE(written) << "another session's UPDATE while the run waited: " << writerError;
     EXPECT_EQ(fingerprint(), reference) << "then the rebuild";
+}
+
+namespace {
+
+// An environment variable set for a test's length.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name) { qputenv(name_, value); }
+    ~ScopedEnvironment() { qunsetenv(name_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+};
+
+} // namespace
+
+// Rows fetched at the run's start and older than the limit at the Yes are
+// not taken: the statement runs again and the working table holds the stock
+// as of the Yes, and the progress window says so. Within the limit the
+// prefetched rows are taken, as they were when the statement started. The
+// prefetch's sums are held at a known moment: the list's select, its last
+// step, waits for a lock on tetel_raktar; a receipt of 1000 is then
+// committed, the lock released, and the clerk answers.
+TEST_F(StockPrefetchTest, RowsOlderThanTheLimitAreFetchedAgainAtTheYes)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    auto watcher = session();
+    const QString sku = watcher->execute(QStringLiteral("SELECT sor3 FROM tetel WHERE kod = 59")).text(0, 0);
+    const auto quantity = [&] {
+        return watcher->execute(QStringLiteral("SELECT _qty FROM _quelmar_inventory WHERE sku = $1"), {sku})
+            .text(0, 0)
+            .toDouble();
+    };
+    struct Case {
+        const char* limitMs; // QUELMAR_PREFETCH_MAX_AGE_MS; nullptr: the program's own
+        bool fetchedAgain;
+    };
+    const Case cases[] = {{"300", true}, {nullptr, false}, {"600000", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limitMs ? c.limitMs : "default");
+        std::optional<ScopedEnvironment> limit;
+        if (c.limitMs)
+            limit.emplace("QUELMAR_PREFETCH_MAX_AGE_MS", QByteArray(c.limitMs));
+        TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+        collect(false);
+        const double before = quantity();
+        auto holder = session();
+        holder->StartTransaction();
+        holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+        progressTexts.clear();
+        onQuestion = [&] {
+            int pid = 0;
+            for (int i = 0; i < 100 && pid == 0; ++i) {
+                ServerWait::pause(50);
+                pid = stockStatementProcess(*watcher);
+            }
+            ASSERT_NE(pid, 0) << "the list's select waits for the lock, its sums taken";
+            watcher->execute(QStringLiteral("INSERT INTO raktar_mozgas (fej_kod, tetel_kod, mennyiseg, cel_raktar_kod,"
+                                            " forras_raktar_kod, netto_osszeg_huf, csak_fobizonylat_tetel)"
+                                            " VALUES (301, 59, 1000, 1, 0, 10, 0)"));
+            holder->Rollback();
+            ServerWait::pause(700); // past the short limit
+        };
+        collect(true);
+        onQuestion = nullptr;
+        EXPECT_EQ(quantity(), c.fetchedAgain ? before + 1000 : before);
+        EXPECT_EQ(progressTexts.contains(QString::fromUtf8(collection::kStaleStockText)), c.fetchedAgain)
+            << progressTexts.join(QLatin1String(" | ")).toStdString();
+    }
+}
+
+// A No while the second session's statement still runs (its select waits
+// for a lock another session holds): afterwards the server holds no session
+// of it and no lock, not even the temporary table's.
+TEST_F(StockPrefetchTest, ANoLeavesNoSessionAndNoLockOfTheSecondSession)
+{
+    TestDatabase::shared().exec(readSource("tests/collect/report_fixture.sql"));
+    collect(false);
+    const QString before = fingerprint();
+    auto holder = session();
+    auto watcher = session();
+    holder->StartTransaction();
+    holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+    int pidAtTheQuestion = 0;
+    onQuestion = [&] {
+        for (int i = 0; i < 100 && pidAtTheQuestion == 0; ++i) {
+            ServerWait::pause(50);
+            pidAtTheQuestion = stockStatementProcess(*watcher);
+        }
+    };
+    collect(true, false);
+    ASSERT_NE(pidAtTheQuestion, 0) << "the stock statement ran while the question was on screen";
+
+    const int own = conn->execute(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0).toInt();
+    const int holderPid = holder->execute(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0).toInt();
+    const auto others = [&](const char* sql) {
+        return watcher->execute(QLatin1String(sql), {own, holderPid}).text(0, 0).toInt();
+    };
+    const char* sessions = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                           " AND pid NOT IN (pg_backend_pid(), $1, $2)";
+    int left = others(sessions);
+    for (int i = 0; i < 50 && left > 0; ++i) {
+        ServerWait::pause(100); // a cancelled backend takes a moment to end
+        left = others(sessions);
+    }
+    EXPECT_EQ(left, 0) << "sessions left";
+    EXPECT_EQ(others("SELECT count(*) FROM pg_locks WHERE pid NOT IN (pg_backend_pid(), $1, $2)"), 0)
+        << "locks left";
+    holder->Rollback();
+    EXPECT_EQ(fingerprint(), before);
 }

@@ -19,6 +19,7 @@
 // quantities are all -0, and the program prints 0 and -0 alike.
 
 #include "collect/ReportQueries.h"
+#include "db/PgResult.h"
 #include "db/Connection.h"
 #include "db/ZDataset.h"
 #include "support/TestDatabase.h"
@@ -96,7 +97,11 @@ protected:
     {
         reports::bindStockPeriod(q, p);
         q.ParamByName(QStringLiteral("raktar")).setAsInteger(warehouse);
-        const PgResult r = conn->execute(q.Params().positionalText(), q.Params().values());
+        return rowsOf(conn->execute(q.Params().positionalText(), q.Params().values()));
+    }
+
+    static Rows rowsOf(const PgResult& r)
+    {
         Rows out;
         for (int c = 0; c < r.columns(); ++c)
             out.columns << r.columnName(c);
@@ -114,6 +119,43 @@ protected:
         TZQuery q; // holds the statement and its parameters; never opened
         reports::setUpStock(q);
         return run(q, p, warehouse);
+    }
+
+    // The same rows by the program's statement in two (reports::stockInTwo),
+    // run as the program runs it; plan: the sums' plan as EXPLAIN ANALYZE
+    // gives it (the statement runs under it).
+    Rows runInTwo(const Period& p, int warehouse, QString* plan = nullptr)
+    {
+        TZQuery q;
+        reports::setUpStock(q);
+        reports::bindStockPeriod(q, p);
+        q.ParamByName(QStringLiteral("raktar")).setAsInteger(warehouse);
+        const reports::StockInTwo steps = reports::stockInTwo(q);
+        conn->execute(QStringLiteral("BEGIN ISOLATION LEVEL ") + QLatin1String(reports::kStockInTwoIsolation));
+        const PgResult sums = conn->execute(QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ") + steps.sums.sql,
+                                            steps.sums.values);
+        if (plan) {
+            plan->clear();
+            for (int i = 0; i < sums.rows(); ++i)
+                *plan += sums.text(i, 0) + QLatin1Char('\n');
+        }
+        const PgResult r = conn->execute(steps.select.sql, steps.select.values);
+        conn->execute(QStringLiteral("COMMIT"));
+        return rowsOf(r);
+    }
+
+    QString planOf(const Period& p, int warehouse)
+    {
+        TZQuery q;
+        reports::setUpStock(q);
+        reports::bindStockPeriod(q, p);
+        q.ParamByName(QStringLiteral("raktar")).setAsInteger(warehouse);
+        const PgResult r = conn->execute(QStringLiteral("EXPLAIN (COSTS OFF) ") + q.Params().positionalText(),
+                                         q.Params().values());
+        QString plan;
+        for (int i = 0; i < r.rows(); ++i)
+            plan += r.text(i, 0) + QLatin1Char('\n');
+        return plan;
     }
 
     Rows runReference(const Period& p, int warehouse)
@@ -311,3 +353,64 @@ TEST_F(StockSummaryTest, ZeroStockKeepsTheSignTheUnionGaveWhereItWasFixed)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a plan runs parts of it on parallel workers.
+bool parallel(const QString& plan) { return plan.contains(QLatin1String("Workers Planned:")); }
+
+} // namespace
+
+// The statement in two against the four-branch union, with the ERP's
+// null_to_zero as an ERP creates it (parallel unsafe) and marked parallel
+// safe, on the fixture and the generated edge cases. The session's costs make
+// the server plan workers at this size, as it does at ERP size: the statement
+// in one piece then runs serially with the unsafe function, and with the safe
+// one in parallel; the sums alone run in parallel either way, and on workers
+// (EXPLAIN ANALYZE runs them), with the rows of the reference.
+TEST_F(StockSummaryTest, TheStatementInTwoRunsInParallelWithTheSameRows)
+{
+    conn->execute(QStringLiteral("SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+                                 " SET min_parallel_table_scan_size = 0; SET min_parallel_index_scan_size = 0;"
+                                 " SET max_parallel_workers_per_gather = 2"));
+    struct Label {
+        const char* label;
+        bool oneStatementInParallel;
+    };
+    const Label labels[] = {{"PARALLEL UNSAFE", false}, {"PARALLEL SAFE", true}};
+    struct Data {
+        const char* file;
+        std::vector<Period> periods;
+        std::vector<int> warehouses;
+    };
+    const Data data[] = {
+        {"tests/collect/report_fixture.sql", {{2023, 2}, {2025, 3}, {2025, 4}}, {1, 2}},
+        {"tests/collect/stock_edge_data.sql", {{2023, 12}, {2024, 3}, {2025, 6}}, {0, 1, 2}},
+    };
+    for (const Data& d : data) {
+        ASSERT_NO_FATAL_FAILURE(load(d.file));
+        for (const Label& l : labels) {
+            SCOPED_TRACE(std::string(d.file) + ", null_to_zero " + l.label);
+            conn->execute(QStringLiteral("ALTER FUNCTION null_to_zero(double precision) %1;"
+                                         " ALTER FUNCTION null_to_zero(numeric) %1")
+                              .arg(QLatin1String(l.label)));
+            size_t rows = 0;
+            for (const Period& p : d.periods) {
+                for (const int warehouse : d.warehouses) {
+                    SCOPED_TRACE(QStringLiteral("%1-%2 warehouse %3").arg(p.year).arg(p.month).arg(warehouse)
+                                     .toStdString());
+                    QString sumsPlan;
+                    const Rows ref = runReference(p, warehouse);
+                    const Rows two = runInTwo(p, warehouse, &sumsPlan);
+                    const QStringList diff = differences(ref, two);
+                    EXPECT_TRUE(diff.isEmpty()) << diff.join(QLatin1Char('\n')).toStdString();
+                    EXPECT_TRUE(parallel(sumsPlan)) << sumsPlan.toStdString();
+                    EXPECT_FALSE(sumsPlan.contains(QLatin1String("Workers Launched: 0"))) << sumsPlan.toStdString();
+                    EXPECT_EQ(parallel(planOf(p, warehouse)), l.oneStatementInParallel);
+                    rows += ref.rows.size();
+                }
+            }
+            EXPECT_GE(rows, 20u) << "the comparison covered rows";
+        }
+    }
+}

@@ -108,13 +108,15 @@ CREATE INDEX IF NOT EXISTS tetel_raktar_tetel_raktar_idx ON tetel_raktar (tetel_
 CREATE INDEX IF NOT EXISTS partner_adoszam_idx ON partner (adoszam);
 CREATE INDEX IF NOT EXISTS tetel_fajta1_idx ON tetel (fajta1);
 
--- Null-safe number helper used by the stock statement.
+-- Null-safe number helper used by the stock statement. Created as an ERP
+-- creates it, without a parallel label, so the server takes it for parallel
+-- unsafe: a statement that calls it anywhere runs without parallel workers.
 CREATE OR REPLACE FUNCTION null_to_zero(double precision)
     RETURNS double precision
-    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    LANGUAGE sql IMMUTABLE
     AS $$ SELECT coalesce($1, 0::double precision) $$;
 
 CREATE OR REPLACE FUNCTION null_to_zero(numeric)
     RETURNS numeric
-    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    LANGUAGE sql IMMUTABLE
     AS $$ SELECT coalesce($1, 0::numeric) $$;
