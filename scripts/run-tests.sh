@@ -98,6 +98,10 @@ export PGGSSENCMODE=disable
 
 if ((windows)); then
   prepare_wine
+  # Wine once failed to start a test process at all (0.01 s, no output; it
+  # passed on each of five runs after): such a test is started a second
+  # time. One that fails twice fails the run.
+  ctest_args=(--repeat until-pass:2 "${ctest_args[@]}")
 fi
 
 status=0
