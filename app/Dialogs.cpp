@@ -60,24 +60,29 @@ QString dialogs::withFinalPeriod(const QString& message)
     return trimmed + QLatin1Char('.');
 }
 
-void dialogs::showError(QWidget* parent, const QString& message)
+namespace {
+
+// A message with its final period and an OK button.
+void showMessage(QWidget* parent, const QString& message, QMessageBox::Icon icon)
 {
     DialogRequest r;
     r.title = applicationTitle();
-    r.text = withFinalPeriod(message);
-    r.icon = QMessageBox::Critical;
+    r.text = dialogs::withFinalPeriod(message);
+    r.icon = icon;
     r.buttons = QMessageBox::Ok;
-    show(parent, r);
+    dialogs::show(parent, r);
+}
+
+} // namespace
+
+void dialogs::showError(QWidget* parent, const QString& message)
+{
+    showMessage(parent, message, QMessageBox::Critical);
 }
 
 void dialogs::showInformation(QWidget* parent, const QString& message)
 {
-    DialogRequest r;
-    r.title = applicationTitle();
-    r.text = withFinalPeriod(message);
-    r.icon = QMessageBox::Information;
-    r.buttons = QMessageBox::Ok;
-    show(parent, r);
+    showMessage(parent, message, QMessageBox::Information);
 }
 
 void dialogs::showError(QWidget* parent, const Exception& e)
