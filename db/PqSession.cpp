@@ -29,14 +29,8 @@ bool failed(ExecStatusType s)
 
 PqSession::PqSession(const PqApi& api, const ConnectKeywords& keywords) : api_(api)
 {
-    std::vector<const char*> k, v;
-    for (const auto& [key, value] : keywords) {
-        k.push_back(key.constData());
-        v.push_back(value.constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    conn_ = api_.connectStartParams(k.data(), v.data(), 0);
+    const ConnectKeywordArrays arrays(keywords);
+    conn_ = api_.connectStartParams(arrays.keys.data(), arrays.values.data(), 0);
     if (!conn_)
         throw EZSQLException(QStringLiteral("Out of memory while connecting to the database"));
     // Verbose errors carry the server's SQLSTATE, which tells a refused login

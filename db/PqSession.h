@@ -32,6 +32,21 @@ class EZSQLException;
 // libpq's keyword/value connection parameters.
 using ConnectKeywords = std::vector<std::pair<QByteArray, QByteArray>>;
 
+// The keywords as libpq's two null-terminated arrays; they point into the
+// keywords, which must outlive them.
+struct ConnectKeywordArrays {
+    explicit ConnectKeywordArrays(const ConnectKeywords& keywords)
+    {
+        for (const auto& [key, value] : keywords) {
+            keys.push_back(key.constData());
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+    }
+    std::vector<const char*> keys, values;
+};
+
 class PqSession {
 public:
     using Outcome = ServerWait::Outcome;

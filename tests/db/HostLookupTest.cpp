@@ -8,6 +8,7 @@
 #include "db/Errors.h"
 #include "db/HostLookup.h"
 #include "db/PqLibrary.h"
+#include "db/PqSession.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,8 @@ QString libpqOwnMessage(const ConnectionSettings& s)
 {
     const PqApi& api = loadPqLibrary(QString());
     const ConnectKeywords keywords = connectKeywords(s);
-    std::vector<const char*> k, v;
-    for (const auto& [key, value] : keywords) {
-        k.push_back(key.constData());
-        v.push_back(value.constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    PGconn* conn = api.connectdbParams(k.data(), v.data(), 0);
+    const ConnectKeywordArrays arrays(keywords);
+    PGconn* conn = api.connectdbParams(arrays.keys.data(), arrays.values.data(), 0);
     const QString message = QString::fromUtf8(api.errorMessage(conn)).trimmed();
     api.finish(conn);
     return message;
