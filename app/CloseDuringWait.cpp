@@ -15,6 +15,9 @@ CloseDuringWait::CloseDuringWait(QObject* parent, std::function<bool()> ask)
     connect(&input, &HeldInput::closeRequested, this, &CloseDuringWait::requested);
     connect(&input, &HeldInput::closeHandled, this, &CloseDuringWait::handled);
     connect(&WaitMonitor::instance(), &WaitMonitor::waitStarted, this, &CloseDuringWait::waitStarted);
+    connect(&WaitMonitor::instance(), &WaitMonitor::waitFinished, this, &CloseDuringWait::waitFinished);
+    if (WaitMonitor::instance().waiting())
+        waitingSince_.start();
 }
 
 CloseDuringWait::~CloseDuringWait()
@@ -47,9 +50,25 @@ void CloseDuringWait::handled()
 
 void CloseDuringWait::waitStarted()
 {
-    // Waiting again after the grace: ask now rather than at the end.
+    if (!waitingSince_.isValid())
+        waitingSince_.start();
+    // Waiting again after the grace: ask if this wait goes on, rather than at the end.
     if (pending_ && !timer_.isActive() && !asking_ && !stopping_)
-        timer_.start(int(std::max<qint64>(0, kGraceMs - since_.elapsed())));
+        timer_.start(int(msUntilAsking()));
+}
+
+void CloseDuringWait::waitFinished()
+{
+    if (!WaitMonitor::instance().waiting())
+        waitingSince_.invalidate();
+}
+
+qint64 CloseDuringWait::msUntilAsking() const
+{
+    const qint64 afterGrace = kGraceMs - since_.elapsed();
+    const qint64 afterStillWaiting =
+        waitingSince_.isValid() ? kStillWaitingMs - waitingSince_.elapsed() : kStillWaitingMs;
+    return std::max<qint64>({0, afterGrace, afterStillWaiting});
 }
 
 void CloseDuringWait::check()
@@ -62,6 +81,10 @@ void CloseDuringWait::check()
     }
     if (!waits.waiting() || asking_ || stopping_)
         return; // asked when the program waits again, or delivered before that
+    if (const qint64 due = msUntilAsking(); due > 0) {
+        timer_.start(int(due)); // this wait began only just now
+        return;
+    }
     bool stop;
     {
         const QScopedValueRollback asking(asking_, true);

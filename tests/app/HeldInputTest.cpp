@@ -7,6 +7,7 @@
 
 #include "WindowFixture.h"
 
+#include "app/CloseDuringWait.h"
 #include "app/HeldInput.h"
 #include "collect/CollectionRun.h"
 #include "db/Connection.h"
@@ -224,8 +225,20 @@ TEST_F(HeldInputTest, InputDuringAWaitActsAfterItOnceAndInOrder)
 // through, as a box's does), and only after the run does the window close.
 TEST_F(HeldInputTest, ACloseDuringTheSalesStatementsClosesTheWindowAfterTheRun)
 {
-    for (const bool rebuild : {true, false}) {
-        SCOPED_TRACE(rebuild ? "Yes: rebuilt" : "No: kept");
+    // Read slowly, the question outlasts the close's grace: the rebuild's
+    // statements, which answer at once, still ask nothing about waiting.
+    const struct {
+        const char* name;
+        bool rebuild;
+        int msAtTheQuestion;
+    } cases[] = {
+        {"Yes: rebuilt", true, 50},
+        {"No: kept", false, 50},
+        {"Yes after the grace: rebuilt", true, CloseDuringWait::kGraceMs + 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool rebuild = c.rebuild;
         openCollected();
         // A mark the rebuild removes.
         TestDatabase::shared().exec(QStringLiteral("UPDATE _quelmar_inventory SET qty = 999 WHERE kod = "
@@ -235,7 +248,7 @@ TEST_F(HeldInputTest, ACloseDuringTheSalesStatementsClosesTheWindowAfterTheRun)
         form->dialogPresenter().setResponder([&](const DialogRequest& r) {
             boxes.push_back(r);
             if (r.title == QString::fromUtf8(collection::kConfirmTitle)) {
-                QTest::qWait(50); // a box's loop
+                QTest::qWait(c.msAtTheQuestion); // a box's loop
                 visibleAtTheQuestion = form->isVisible();
                 closeHeldAtTheQuestion = HeldInput::instance().closeRequestHeld();
                 return rebuild ? QMessageBox::Yes : QMessageBox::No;
