@@ -521,8 +521,8 @@ int runBench(int rounds, int answerMs, bool scriptOnly)
     const Spread sa = bench::spread(totalA), sb = bench::spread(totalB);
     std::printf("\nwhole run: program %s s, psql %s s (medians), ratio program / psql %.2f\n",
                 qPrintable(msText(sa.median)), qPrintable(msText(sb.median)), sa.median / sb.median);
-    std::printf("  targets: at most 0.60 with the answer at once; with the answer after 2 s at most 0.40 at\n"
-                "  2M movement lines and 0.50 at 8M (the program's own time)\n");
+    std::printf("  targets, numeric quantities at 2M and 8M movement lines: at most 0.30 with the answer at\n"
+                "  once; at most 0.20 with the answer after 2 s (the program's own time)\n");
     if (peaks.empty()) {
         std::printf("peak resident memory of the bench process (the peak could not be reset per run): %ld KiB\n",
                     bench::peakResidentKiB());
