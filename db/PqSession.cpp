@@ -326,7 +326,10 @@ void PqSession::cancelAndClose()
 {
     if (!conn_)
         return;
-    if (PGcancel* cancel = api_.getCancel(conn_)) {
+    // A session still connecting has no server process to cancel: the
+    // request would only wait on the same silent server.
+    PGcancel* cancel = api_.status(conn_) == CONNECTION_OK ? api_.getCancel(conn_) : nullptr;
+    if (cancel) {
         // PQcancel connects to the server and blocks, so it runs on a helper
         // thread that owns the request and copies the two functions it calls;
         // the session does not wait for it longer than kCancelSendMs.

@@ -325,6 +325,9 @@ TEST(SessionLossSilentServer, ASilentServerEndsInAnErrorAfterTheConnectTimeOut)
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "no endless wait";
     EXPECT_FALSE(c.Connected());
+    // A session that never started has nothing to cancel; a cancel request
+    // would only wait on the same silent server (and the process's exit on it).
+    EXPECT_EQ(silent.connectionsMade(), 1);
 }
 
 } // namespace

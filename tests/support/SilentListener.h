@@ -5,8 +5,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 class SilentListener {
 public:
@@ -25,6 +27,8 @@ public:
     }
     ~SilentListener()
     {
+        for (const int c : taken_)
+            ::close(c);
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -33,7 +37,22 @@ public:
 
     int port() const { return port_; } // 0 when the socket could not be set up
 
+    // How many connections were made to the port so far. Each is taken off
+    // the queue and kept open, silent as before.
+    int connectionsMade()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        while (fd_ >= 0 && ::poll(&p, 1, 0) == 1) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                break;
+            taken_.push_back(c);
+        }
+        return int(taken_.size());
+    }
+
 private:
     int fd_ = -1;
     int port_ = 0;
+    std::vector<int> taken_;
 };
