@@ -68,6 +68,7 @@ const PqApi& loadPqLibrary(const QString& location)
     resolve(lib, a.consumeInput, "PQconsumeInput");
     resolve(lib, a.isBusy, "PQisBusy");
     resolve(lib, a.getResult, "PQgetResult");
+    resolve(lib, a.makeEmptyResult, "PQmakeEmptyPGresult");
     resolve(lib, a.putCopyData, "PQputCopyData");
     resolve(lib, a.putCopyEnd, "PQputCopyEnd");
     resolve(lib, a.getCancel, "PQgetCancel");

@@ -27,6 +27,7 @@ struct PqApi {
     decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQisBusy) isBusy;
     decltype(&::PQgetResult) getResult;
+    decltype(&::PQmakeEmptyPGresult) makeEmptyResult;
     decltype(&::PQputCopyData) putCopyData;
     decltype(&::PQputCopyEnd) putCopyEnd;
     // Cancelling a statement the server works on.

@@ -240,9 +240,7 @@ bool PqSession::readAvailable()
         return true;
     api_.flush(conn_);
     if (!api_.consumeInput(conn_)) {
-        // The session broke: PQgetResult reports it without waiting.
-        while (PGresult* r = api_.getResult(conn_))
-            keep(pending_, r);
+        takeAfterBreak(pending_);
         return true;
     }
     while (!api_.isBusy(conn_)) {
@@ -297,9 +295,7 @@ PqSession::Outcome PqSession::collect(ServerWait& wait, Reply& reply)
                 return outcome;
         }
         if (!api_.consumeInput(conn_) || sock < 0) {
-            // The session broke: PQgetResult reports it without waiting.
-            while (PGresult* r = api_.getResult(conn_))
-                keep(reply, r);
+            takeAfterBreak(reply);
             return Outcome::Ready;
         }
     }
@@ -312,6 +308,26 @@ void PqSession::keep(Reply& reply, PGresult* result) const
     if (reply.result && failed(api_.resultStatus(reply.result.get())))
         return;
     reply.result = std::move(next);
+}
+
+void PqSession::takeAfterBreak(Reply& reply) const
+{
+    // The session broke: libpq has read the end of the connection and closed
+    // it, and PQgetResult reports that without waiting. Results complete
+    // before the break still come first. For the statement the break cut
+    // short, PQgetResult tries the closed socket once more and adds "invalid
+    // socket" to the reason; the reason given is the connection's message
+    // as the break left it.
+    PGresult* asBroken = api_.makeEmptyResult(conn_, PGRES_FATAL_ERROR);
+    while (PGresult* r = api_.getResult(conn_)) {
+        if (asBroken && failed(api_.resultStatus(r)) && !api_.resultErrorField(r, PG_DIAG_SQLSTATE)) {
+            api_.clear(r); // libpq's own words, not the server's
+            r = std::exchange(asBroken, nullptr);
+        }
+        keep(reply, r);
+    }
+    if (asBroken)
+        api_.clear(asBroken);
 }
 
 PqSession::Reply PqSession::abandonWith(Outcome outcome)

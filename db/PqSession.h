@@ -134,6 +134,7 @@ private:
     Outcome pollUntilDone(ServerWait& wait, PostgresPollingStatusType (*poll)(PGconn*), PostgresPollingStatusType status);
     Reply abandonWith(Outcome outcome);
     void keep(Reply& reply, PGresult* result) const;
+    void takeAfterBreak(Reply& reply) const;
 
     const PqApi& api_;
     PGconn* conn_ = nullptr;

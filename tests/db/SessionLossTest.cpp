@@ -275,6 +275,10 @@ TEST(SessionLossLostAnswer, ACorrectionStoredBeforeItsAnswerWasLostIsSavedByTheN
     } catch (const EZSQLException& e) {
         EXPECT_TRUE(e.sessionLost()) << e.what();
         EXPECT_TRUE(e.rowKept());
+        // The connection's words for the break, nothing the client added
+        // after it while it read the closed socket.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("server closed the connection unexpectedly"))) << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("invalid socket"))) << e.what();
     }
     killer.join();
     ASSERT_TRUE(sawCommitWait) << "the UPDATE reached its commit";
