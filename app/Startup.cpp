@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "export/ReportFiles.h"
 #include "export/ReportSet.h"
+#include "sent/SentLog.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -33,10 +34,16 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
         const QString programDir =
             QDir::toNativeSeparators(QFileInfo(deploymentFile).absolutePath()) + QDir::separator();
         // What went wrong there is shown over the window once its message
-        // loop runs.
+        // loop runs; what was recovered goes into the log box.
         QStringList problems;
-        recoverInterruptedExports({reportFolder(programDir)},
-                                  [&](const Exception& e) { problems << clerkMessage(e); });
+        QStringList recovered;
+        recoverInterruptedExports(
+            {reportFolder(programDir)}, [&](const Exception& e) { problems << clerkMessage(e); },
+            [&](const QString& folder, InterruptedSet found) {
+                recovered << sentlog::interruptedSet(QDir::toNativeSeparators(folder),
+                                                     found == InterruptedSet::Completed);
+            });
+        window->writeLog(recovered);
         if (!problems.isEmpty()) {
             QTimer::singleShot(0, window.get(), [form = window.get(), problems] {
                 for (const QString& problem : problems)

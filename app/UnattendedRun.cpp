@@ -14,6 +14,7 @@
 #include "sent/SentLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -67,10 +68,14 @@ void UnattendedRun::collect(const Period& month, bool rebuild)
 
 void UnattendedRun::recoverInterruptedExports()
 {
-    // As the window's start does; what its box would say goes out as a line.
-    ::recoverInterruptedExports({reportFolder(programDir_)}, [this](const Exception& e) {
-        writeLine_(errorLine(e.className(), clerkMessage(e)));
-    });
+    // As the window's start does; what its box or log box would say goes
+    // out as a line.
+    ::recoverInterruptedExports(
+        {reportFolder(programDir_)},
+        [this](const Exception& e) { writeLine_(errorLine(e.className(), clerkMessage(e))); },
+        [this](const QString& folder, InterruptedSet found) {
+            writeLine_(sentlog::interruptedSet(QDir::toNativeSeparators(folder), found == InterruptedSet::Completed));
+        });
 }
 
 QString UnattendedRun::exportFolder(const QString& exportDir) const

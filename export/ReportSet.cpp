@@ -191,8 +191,9 @@ QStringList reportFilesOf(const QStringList& strays)
 
 // Under the folder's lock: an interrupted set completed or undone, then its
 // leftovers.
-void recoverHeld(const QString& folder)
+std::optional<InterruptedSet> recoverHeld(const QString& folder)
 {
+    std::optional<InterruptedSet> followed;
     const QString journal = rf::join(folder, rf::kJournalName);
     if (rf::entryAt(journal).kind != rf::Kind::Absent) {
         const auto entries = readJournal(folder);
@@ -200,13 +201,17 @@ void recoverHeld(const QString& folder)
             setAside(folder, EExportJournalError::Problem::Unreadable, {});
         if (allInPlace(folder, *entries)) {
             // The kept files are removed with the other leftovers below.
+            followed = InterruptedSet::Completed;
         } else if (QStringList notRestored; !undo(folder, *entries, &notRestored)) {
             setAside(folder, EExportJournalError::Problem::NotRestored, notRestored);
+        } else {
+            followed = InterruptedSet::Undone;
         }
         rf::remove(journal, QDir::toNativeSeparators(journal));
         rf::syncFolder(folder);
     }
     removeStrayFiles(folder);
+    return followed;
 }
 
 QString messageFor(const QString& journal, const QString& setAsideAs, EExportJournalError::Problem problem,
@@ -362,7 +367,7 @@ void ReportSet::commit()
     files_.clear();
 }
 
-bool recoverInterruptedExport(const QString& folder)
+bool recoverInterruptedExport(const QString& folder, std::optional<InterruptedSet>* followed)
 {
     if (!QFileInfo(folder).isDir())
         return true;
@@ -372,7 +377,9 @@ bool recoverInterruptedExport(const QString& folder)
         return true;
     try {
         ExportLock lock(folder);
-        recoverHeld(folder);
+        const std::optional<InterruptedSet> found = recoverHeld(folder);
+        if (followed)
+            *followed = found;
     } catch (const EExportBusyError&) {
         // That export finishes its own set.
         return false;
@@ -380,12 +387,17 @@ bool recoverInterruptedExport(const QString& folder)
     return true;
 }
 
-void recoverInterruptedExports(const QStringList& alsoFolders, const std::function<void(const Exception&)>& report)
+void recoverInterruptedExports(const QStringList& alsoFolders, const std::function<void(const Exception&)>& report,
+                               const std::function<void(const QString& folder, InterruptedSet)>& recovered)
 {
     // True when the folder has nothing left to recover.
     auto recover = [&](const QString& folder) {
         try {
-            return recoverInterruptedExport(folder);
+            std::optional<InterruptedSet> followed;
+            const bool done = recoverInterruptedExport(folder, &followed);
+            if (followed && recovered)
+                recovered(folder, *followed);
+            return done;
         } catch (const EExportJournalError& e) {
             report(e);
             return true; // set aside: nothing left to follow

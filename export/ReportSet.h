@@ -128,11 +128,15 @@ private:
 // when the folder does not exist); false when another export is writing
 // into it right now. Raises EExportJournalError when the journal was set
 // aside, EInOutError when the folder cannot be written.
-bool recoverInterruptedExport(const QString& folder);
+// What a journal found there was followed to: the killed set completed (all
+// its new files stood in place) or undone (the earlier files back).
+enum class InterruptedSet { Completed, Undone };
+bool recoverInterruptedExport(const QString& folder, std::optional<InterruptedSet>* followed = nullptr);
 
 // What every start does: recoverInterruptedExport for each folder of the
 // user's ExportsInProgress and for each of alsoFolders (the Export folder
 // beside the program, where an earlier version left its journal). A folder
 // left with nothing to recover leaves the list. Each error goes to report,
-// and the next folder is tried.
-void recoverInterruptedExports(const QStringList& alsoFolders, const std::function<void(const Exception&)>& report);
+// and the next folder is tried; each set completed or undone to recovered.
+void recoverInterruptedExports(const QStringList& alsoFolders, const std::function<void(const Exception&)>& report,
+                               const std::function<void(const QString& folder, InterruptedSet)>& recovered = {});

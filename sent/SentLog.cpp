@@ -48,4 +48,15 @@ QString archiveFailed(const QString& reason)
     return QStringLiteral("Az archívum nem írható (%1); a fájlok elkészültek.").arg(reason);
 }
 
+QString interruptedSet(const QString& folder, bool completed)
+{
+    if (completed)
+        return QStringLiteral("Egy félbeszakadt fájl-létrehozás új fájljai mind a helyükön voltak (mappa: %1): a "
+                              "program ezeket hagyta meg, és törölte az ideiglenes fájlokat.")
+            .arg(folder);
+    return QStringLiteral("Egy félbeszakadt fájl-létrehozást a program visszavont (mappa: %1): a korábbi fájlok "
+                          "ismét a helyükön vannak, a félkész újakat törölte.")
+        .arg(folder);
+}
+
 } // namespace sentlog

@@ -21,5 +21,9 @@ QString rebuildReplaced(int correctedRows, const QString& lastArchiveFolder);
 QString exported(const std::array<SentFile, 3>& files, const QString& folder);
 QString archived(const QString& folder, std::optional<int> correctedRows);
 QString archiveFailed(const QString& reason);
+// A set that a killed export had left half in place in folder, found at the
+// start: its new files all stood in place (completed), or the earlier ones
+// were put back.
+QString interruptedSet(const QString& folder, bool completed);
 
 } // namespace sentlog

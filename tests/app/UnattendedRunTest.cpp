@@ -604,8 +604,13 @@ TEST(UnattendedRecoveryTest, TheNextRunFinishesASetKilledInAFolderOfItsOwn)
 
         const ProgramResult r = program.run({QStringLiteral("--collect"), QStringLiteral("2025-03")});
         EXPECT_EQ(r.exitCode, 1) << r;
-        ASSERT_EQ(r.errLines.size(), 1) << r;
-        EXPECT_TRUE(r.errLines[0].startsWith(QStringLiteral("Quelmar2023: EZSQLException: "))) << r;
+        ASSERT_EQ(r.errLines.size(), 2) << r;
+        // First what the start did, and where.
+        EXPECT_TRUE(r.errLines[0].contains(QDir::toNativeSeparators(folder))) << r;
+        EXPECT_TRUE(r.errLines[0].contains(c.newSet ? QStringLiteral("új fájljai mind a helyükön voltak")
+                                                    : QStringLiteral("a program visszavont")))
+            << r;
+        EXPECT_TRUE(r.errLines[1].startsWith(QStringLiteral("Quelmar2023: EZSQLException: "))) << r;
         EXPECT_EQ(filesIn(folder), names) << "one set, nothing of the program's own";
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(readBytes(folder + QLatin1Char('/') + order[i]), (c.newSet ? fresh[i] : earlier[i]).toStdString());

@@ -121,6 +121,15 @@ protected:
         recoverInterruptedExports({exportDir()}, [&](const Exception& e) { shown.push_back(e.message()); });
         return shown;
     }
+    // The same, with what it says of the sets it recovered.
+    std::vector<QString> start(std::vector<InterruptedSet>& recovered) const
+    {
+        std::vector<QString> shown;
+        recoverInterruptedExports(
+            {exportDir()}, [&](const Exception& e) { shown.push_back(e.message()); },
+            [&](const QString&, InterruptedSet found) { recovered.push_back(found); });
+        return shown;
+    }
 
     QTemporaryDir dataHome_;
     QTemporaryDir otherRoot_;
@@ -129,21 +138,24 @@ protected:
 
 TEST_F(RecoveryTest, EveryKilledSetEndsWholeAtTheNextStartWhereverItLies)
 {
+    using Told = std::vector<InterruptedSet>;
+    const Told none, completed{InterruptedSet::Completed}, undone{InterruptedSet::Undone};
     struct Case {
         const char* what;
         KillAt at;
         bool earlierSet;
         bool newSetWins; // all new files stood in place
+        Told told;       // what the start says it did (where a journal was followed)
     };
     const Case cases[] = {
-        {"while the files are written", KillAt::Writing, true, false},
-        {"before the first rename", KillAt::BeforeRename1, true, false},
-        {"between the first and second rename", KillAt::AfterRename1, true, false},
-        {"between the second and third rename", KillAt::AfterRename2, true, false},
-        {"after the renames, the journal still there", KillAt::AfterRename3, true, true},
-        {"after the journal went, the kept files still there", KillAt::AfterJournal, true, true},
-        {"between the renames, no earlier files", KillAt::AfterRename2, false, false},
-        {"after the renames, no earlier files", KillAt::AfterRename3, false, true},
+        {"while the files are written", KillAt::Writing, true, false, none},
+        {"before the first rename", KillAt::BeforeRename1, true, false, undone},
+        {"between the first and second rename", KillAt::AfterRename1, true, false, undone},
+        {"between the second and third rename", KillAt::AfterRename2, true, false, undone},
+        {"after the renames, the journal still there", KillAt::AfterRename3, true, true, completed},
+        {"after the journal went, the kept files still there", KillAt::AfterJournal, true, true, none},
+        {"between the renames, no earlier files", KillAt::AfterRename2, false, false, undone},
+        {"after the renames, no earlier files", KillAt::AfterRename3, false, true, completed},
     };
     for (const bool ownFolder : {false, true}) {
         const QString folder = ownFolder ? otherFolder() : exportDir();
@@ -159,7 +171,9 @@ TEST_F(RecoveryTest, EveryKilledSetEndsWholeAtTheNextStartWhereverItLies)
             EXPECT_EQ(ExportsInProgress().folders(), QStringList{listedFolderName(folder)});
             EXPECT_NE(entriesOf(folder), before) << "something of the killed set is left";
 
-            EXPECT_TRUE(start().empty());
+            Told told;
+            EXPECT_TRUE(start(told).empty());
+            EXPECT_EQ(told, c.told);
             QStringList expected;
             for (int i = 0; i < 3; ++i) {
                 if (c.newSetWins) {
