@@ -33,8 +33,9 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
         // (the deployment file's folder).
         const QString programDir =
             QDir::toNativeSeparators(QFileInfo(deploymentFile).absolutePath()) + QDir::separator();
-        // What went wrong there is shown over the window once its message
-        // loop runs; what was recovered goes into the log box.
+        // Once the window's message loop runs (the window empties its log
+        // box as it is shown): what was recovered goes into the log box, and
+        // what went wrong is shown over the window.
         QStringList problems;
         QStringList recovered;
         recoverInterruptedExports(
@@ -43,9 +44,9 @@ std::unique_ptr<TForm1> createMainWindow(const QString& deploymentFile, const Di
                 recovered << sentlog::interruptedSet(QDir::toNativeSeparators(folder),
                                                      found == InterruptedSet::Completed);
             });
-        window->writeLog(recovered);
-        if (!problems.isEmpty()) {
-            QTimer::singleShot(0, window.get(), [form = window.get(), problems] {
+        if (!problems.isEmpty() || !recovered.isEmpty()) {
+            QTimer::singleShot(0, window.get(), [form = window.get(), problems, recovered] {
+                form->writeLog(recovered);
                 for (const QString& problem : problems)
                     dialogs::showError(form, problem);
             });

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <iostream>
@@ -264,6 +265,31 @@ TEST_F(StartupTest, TheStartLooksIntoExportWithoutWritingAndNamesAJournalItSetAs
             << boxes[0].text.toStdString();
         EXPECT_EQ(listing(), QStringList({QStringLiteral("7300048126_SellOut_2025_03.csv"),
                                           QStringLiteral("Quelmar2023.export-journal.bad")}));
+    }
+    {
+        SCOPED_TRACE("a set killed between its renames");
+        ASSERT_TRUE(QFile::remove(exportDir + QStringLiteral("/Quelmar2023.export-journal.bad")));
+        // The sell-out replaced (the earlier one kept), the indirect file not yet.
+        ASSERT_TRUE(QFile::rename(exportDir + QStringLiteral("/7300048126_SellOut_2025_03.csv"),
+                                  exportDir + QStringLiteral("/7300048126_SellOut_2025_03.csv.quelmar-kept")));
+        ASSERT_TRUE(writeText(exportDir + QStringLiteral("/7300048126_SellOut_2025_03.csv"), "new\r\n"));
+        ASSERT_TRUE(writeText(exportDir + QStringLiteral("/7300048126_Indirect_2025_03.csv.quelmar-new"), "new\r\n"));
+        ASSERT_TRUE(writeText(exportDir + QStringLiteral("/Quelmar2023.export-journal"),
+                              "Quelmar2023 export journal 1\nkept 7300048126_SellOut_2025_03.csv\n"
+                              "new 7300048126_Indirect_2025_03.csv\n"));
+        boxes.clear();
+        std::unique_ptr<TForm1> window =
+            createMainWindow(dir.filePath(QStringLiteral("Quelmar2023.ini")), startupBoxes);
+        ASSERT_NE(window, nullptr);
+        window->dialogPresenter().setResponder(responder());
+        window->show(); // which empties the log box
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+        EXPECT_EQ(listing(), QStringList{QStringLiteral("7300048126_SellOut_2025_03.csv")});
+        const QString log = window->NaploMemo->toPlainText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Egy félbeszakadt fájl-létrehozást a program visszavont (mappa: %1)")
+                                     .arg(QDir::toNativeSeparators(exportDir))))
+            << log.toStdString();
     }
 }
 
