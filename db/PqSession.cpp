@@ -313,11 +313,10 @@ void PqSession::keep(Reply& reply, PGresult* result) const
 void PqSession::takeAfterBreak(Reply& reply) const
 {
     // The session broke: libpq has read the end of the connection and closed
-    // it, and PQgetResult reports that without waiting. Results complete
-    // before the break still come first. For the statement the break cut
-    // short, PQgetResult tries the closed socket once more and adds "invalid
-    // socket" to the reason; the reason given is the connection's message
-    // as the break left it.
+    // it. Results complete before the break still come first. For the
+    // statement the break cut short, PQgetResult looks at the closed socket
+    // once more (failing at once) and adds "invalid socket" to the reason;
+    // the reason given is the connection's message as the break left it.
     PGresult* asBroken = api_.makeEmptyResult(conn_, PGRES_FATAL_ERROR);
     while (PGresult* r = api_.getResult(conn_)) {
         if (asBroken && failed(api_.resultStatus(r)) && !api_.resultErrorField(r, PG_DIAG_SQLSTATE)) {

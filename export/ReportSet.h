@@ -121,16 +121,18 @@ private:
     std::vector<std::unique_ptr<ReportSink>> files_;
 };
 
+// What a journal of a killed export was followed to: the set completed (all
+// its new files stood in place) or undone (the earlier files back).
+enum class InterruptedSet { Completed, Undone };
+
 // Finishes a set that a killed export left in folder: completes it when all
 // its new files stand in place, undoes it otherwise, and removes the
 // program's temporary files there. Writes nothing into a folder that holds
 // nothing of the program's own. True when nothing is left to recover (also
 // when the folder does not exist); false when another export is writing
 // into it right now. Raises EExportJournalError when the journal was set
-// aside, EInOutError when the folder cannot be written.
-// What a journal found there was followed to: the killed set completed (all
-// its new files stood in place) or undone (the earlier files back).
-enum class InterruptedSet { Completed, Undone };
+// aside, EInOutError when the folder cannot be written. followed: what its
+// journal was followed to, when there was one.
 bool recoverInterruptedExport(const QString& folder, std::optional<InterruptedSet>* followed = nullptr);
 
 // What every start does: recoverInterruptedExport for each folder of the

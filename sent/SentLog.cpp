@@ -55,7 +55,7 @@ QString interruptedSet(const QString& folder, bool completed)
                               "program ezeket hagyta meg, és törölte az ideiglenes fájlokat.")
             .arg(folder);
     return QStringLiteral("Egy félbeszakadt fájl-létrehozást a program visszavont (mappa: %1): a korábbi fájlok "
-                          "ismét a helyükön vannak, a félkész újakat törölte.")
+                          "(ha voltak) ismét a helyükön vannak, a félkész újakat törölte.")
         .arg(folder);
 }
 
