@@ -15,11 +15,11 @@
 // was lost is settled by asking the server (TZConnection::Commit).
 //
 // While the question is on screen, the stock statement already runs on a
-// second session (StockPrefetch); a Yes takes its rows, a No cancels it. When that session cannot be
-// had or its statement fails, or its rows are older than
-// StockPrefetch::maxAgeMs() at the Yes (the progress window then says so),
-// the rebuild runs the statement itself, as it would without it: in two steps
-// (reports::stockInTwo) where the server allows, else in one.
+// second session (StockPrefetch); a Yes takes its rows, a No cancels it.
+// When that session cannot be had or its statement fails, or its rows are
+// older than StockPrefetch::maxAgeMs() at the Yes (the progress window then
+// says so), the rebuild runs the statement itself, as it would without it:
+// in two steps (reports::stockInTwo) where the server allows, else in one.
 
 #include "collect/TavolixSettings.h"
 #include "db/Connection.h"

@@ -124,6 +124,27 @@ protected:
             .text(0, 0);
     }
 
+    // A run answered No while its stock statement waits for the table that
+    // holder locks. probe looks at the server from watcher while the question
+    // is on screen, up to `tries` times 50 ms, until it gives something other
+    // than 0; its last answer. The lock stays held.
+    int noWhileTheStockStatementWaits(TZConnection& holder, TZConnection& watcher,
+                                      const std::function<int(TZConnection&)>& probe, int tries)
+    {
+        holder.StartTransaction();
+        holder.execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
+        int seen = 0;
+        onQuestion = [&] {
+            for (int i = 0; i < tries && seen == 0; ++i) {
+                ServerWait::pause(50);
+                seen = probe(watcher);
+            }
+        };
+        collect(true, false);
+        onQuestion = nullptr;
+        return seen;
+    }
+
     ConnectionSettings settings;
     Period period = kMarch2025;
     std::unique_ptr<TZConnection> conn;
@@ -172,16 +193,7 @@ TEST_F(StockPrefetchTest, NoCancelsTheSecondSessionsStatement)
     const QString before = fingerprint();
     auto holder = session();
     auto watcher = session();
-    holder->StartTransaction();
-    holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
-    int runningDuringTheQuestion = 0;
-    onQuestion = [&] {
-        for (int i = 0; i < 50 && runningDuringTheQuestion == 0; ++i) {
-            ServerWait::pause(50);
-            runningDuringTheQuestion = stockStatementsRunning(*watcher);
-        }
-    };
-    collect(true, false);
+    const int runningDuringTheQuestion = noWhileTheStockStatementWaits(*holder, *watcher, stockStatementsRunning, 50);
     EXPECT_EQ(runningDuringTheQuestion, 1) << "the statement ran while the question was on screen";
     EXPECT_EQ(stockStatementsLeft(*watcher), 0) << "and was cancelled by the No";
     holder->Rollback();
@@ -424,16 +436,7 @@ TEST_F(StockPrefetchTest, ANoLeavesNoSessionAndNoLockOfTheSecondSession)
     const QString before = fingerprint();
     auto holder = session();
     auto watcher = session();
-    holder->StartTransaction();
-    holder->execute(QStringLiteral("LOCK TABLE tetel_raktar IN ACCESS EXCLUSIVE MODE"));
-    int pidAtTheQuestion = 0;
-    onQuestion = [&] {
-        for (int i = 0; i < 100 && pidAtTheQuestion == 0; ++i) {
-            ServerWait::pause(50);
-            pidAtTheQuestion = stockStatementProcess(*watcher);
-        }
-    };
-    collect(true, false);
+    const int pidAtTheQuestion = noWhileTheStockStatementWaits(*holder, *watcher, stockStatementProcess, 100);
     ASSERT_NE(pidAtTheQuestion, 0) << "the stock statement ran while the question was on screen";
 
     const int own = conn->execute(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0).toInt();
